@@ -1,0 +1,57 @@
+#pragma once
+// The per-run log: gamepatch\<program name>.log, UTF-16LE with byte-order mark, one line per
+// event with the local time and a level tag. Switched on by [main] write_log of gconfig.ini.
+
+#include "Handles.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace kickoff {
+
+enum LogLevel : std::int32_t {
+    Debug = 1,
+    Info = 2,
+    Warning = 3,
+    Error = 4,
+};
+
+class Logger {
+public:
+    // The line buffer, terminator included; a line holds at most kLineChars - 3 characters
+    // before its CR LF.
+    static constexpr std::size_t kLineChars = 8192;
+
+    static Logger& Instance();
+
+    // Reads [main] write_log of exeDir\gamepatch\gconfig.ini and, when it is non-zero, creates
+    // the log file beside it. Logging stays off when the file cannot be created.
+    void OpenFromConfig();
+    // Creates (or truncates) the log at a full path and writes the byte-order mark.
+    [[nodiscard]] bool OpenFile(const std::wstring& path);
+    void Close();
+    [[nodiscard]] bool IsOpen() const noexcept { return open_; }
+
+    // printf-style with the wide conventions of the C runtime: %s takes a wide string.
+    // A message that does not fit the line buffer is cut so that the line does.
+    void Print(std::int32_t level, const wchar_t* format, ...);
+
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+private:
+    Logger() = default;
+
+    UniqueFile file_;
+    // Mirrors file_.valid() so that Print can return before formatting without the lock.
+    std::atomic<bool> open_{false};
+    std::mutex lock_;
+};
+
+// The log file's name for a program's module path: "gamepatch\" + file name without its
+// last extension + ".log", or "gamepatch\Kickoff64.log" when the path has no usable name.
+[[nodiscard]] std::wstring LogFileName(const std::wstring& modulePath);
+
+}  // namespace kickoff

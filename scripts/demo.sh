@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs the sample game in demo/game through the real Kickoff64.exe under Wine, on a seat
+# where the café client is stood in by its menu process, and prints the run's log.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+prepare_machine
+build_x64 Kickoff64 KickoffDemo Sleeper
+
+trap finish EXIT
+stop_wine
+start_display
+KICKOFF_WINEPREFIX=$x64/wineprefix "$root/scripts/wine-run.sh" "$x64/bin/KickoffDemo.exe" \
+  "$(windows_path "$root/demo/game")" "$@"

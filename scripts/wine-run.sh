@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine64 for CTest and the scripts, in the prefix of the build tree.
+#
+# The first Wine process of a prefix starts Wine's background programs (services.exe,
+# explorer.exe, ...), which inherit its stdout/stderr; CTest would then wait for those pipes
+# to close. So the server and the prefix are brought up once, under a lock, with every
+# descriptor on /dev/null, and only then is the program itself run.
+#
+# Environment: KICKOFF_WINEPREFIX (default: build/wineprefix beside this script's repo),
+# KICKOFF_HOME (default: next to the prefix). A DISPLAY that is set is used; without one an
+# Xvfb server is started on KICKOFF_DISPLAY (default :97) and left running for later tests.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+export WINEPREFIX=${KICKOFF_WINEPREFIX:-$root/build/wineprefix}
+export HOME=${KICKOFF_HOME:-$(dirname "$WINEPREFIX")/winehome}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winemenubuilder.exe=d}
+export WINEARCH=win64
+wine64=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
+mkdir -p "$HOME" "$(dirname "$WINEPREFIX")"
+
+{
+  flock 9
+  if [ -z "${DISPLAY:-}" ]; then
+    export DISPLAY=${KICKOFF_DISPLAY:-:97}
+    if ! xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
+      setsid Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 9>&- &
+      for _ in $(seq 1 50); do
+        xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && break
+        sleep 0.1
+      done
+    fi
+  fi
+  if [ ! -f "$WINEPREFIX/.kickoff-ready" ]; then
+    # A new prefix: create it, then turn off Wine's crash dialog, which would block
+    # a test for ever under Xvfb.
+    "$wine64" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+    "$wine64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+      </dev/null >/dev/null 2>&1 9>&- || true
+    touch "$WINEPREFIX/.kickoff-ready"
+  fi
+  # A persistent server keeps later starts at a few hundredths of a second; -p fails
+  # harmlessly when one already runs.
+  "$wineserver" -p </dev/null >/dev/null 2>&1 9>&- || true
+  "$wine64" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+} 9>"$WINEPREFIX.lock"
+
+exec "$wine64" "$@"

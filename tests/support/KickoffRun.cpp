@@ -1,0 +1,169 @@
+#include "KickoffRun.h"
+
+#include <atomic>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+namespace kickoff::test {
+
+namespace {
+
+std::wstring WindowText(HWND window)
+{
+    wchar_t text[4096] = {};
+    GetWindowTextW(window, text, 4096);
+    return text;
+}
+
+struct BoxSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<BoxSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId || !IsWindowVisible(window)) {
+        return TRUE;
+    }
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    if (lstrcmpW(className, L"#32770") != 0 || GetDlgItem(window, 0xFFFF) == nullptr) {
+        return TRUE;
+    }
+    search->found = window;
+    return FALSE;
+}
+
+// Watches for message boxes (dialog class #32770 with a static text 0xFFFF) of one process.
+class BoxWatcher {
+public:
+    BoxWatcher(DWORD processId, BoxAnswer answer, bool print)
+        : processId_(processId), answer_(answer), print_(print), thread_([this] { Watch(); })
+    {
+    }
+    ~BoxWatcher() { (void)Finish(); }
+
+    // Stops watching and hands over what was seen.
+    std::vector<MessageBoxSeen> Finish()
+    {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return std::move(boxes_);
+    }
+
+private:
+    void Watch()
+    {
+        while (!stop_) {
+            BoxSearch search{processId_, nullptr};
+            EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+            if (search.found == nullptr) {
+                Sleep(15);
+                continue;
+            }
+            MessageBoxSeen box{WindowText(search.found), WindowText(GetDlgItem(search.found, 0xFFFF))};
+            if (print_) {
+                std::printf("MessageBox [%s] %s\n", Narrow(box.caption).c_str(), Narrow(box.text).c_str());
+                std::fflush(stdout);
+            }
+            boxes_.push_back(box);
+            if (answer_ == BoxAnswer::Ok) {
+                PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            } else {
+                PostMessageW(search.found, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+            // Wait until that box is gone before looking for the next one.
+            for (int i = 0; i < 500 && IsWindow(search.found) && !stop_; ++i) {
+                Sleep(10);
+            }
+        }
+    }
+
+    DWORD processId_;
+    BoxAnswer answer_;
+    bool print_;
+    std::vector<MessageBoxSeen> boxes_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+std::wstring QuoteArgument(const std::wstring& argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
+        return argument;
+    }
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L"\"";
+}
+
+}  // namespace
+
+GameFolder::GameFolder(const std::wstring& exeName) : exeName_(exeName)
+{
+    const std::wstring source = ProgramDir() + L"Kickoff64.exe";
+    if (!CopyFileW(source.c_str(), exePath().c_str(), FALSE)) {
+        throw std::runtime_error("cannot copy Kickoff64.exe into the game folder");
+    }
+    CreateDirectoryW((dir() + L"gamepatch").c_str(), nullptr);
+}
+
+std::wstring GameFolder::logPath() const
+{
+    const std::size_t dot = exeName_.find_last_of(L'.');
+    return dir() + L"gamepatch\\" + (dot == std::wstring::npos ? exeName_ : exeName_.substr(0, dot)) + L".log";
+}
+
+void GameFolder::WriteConfig(const std::wstring& text) const
+{
+    WriteUtf16(configPath(), text);
+}
+
+RunResult RunProgram(const std::wstring& exePath, const RunOptions& options)
+{
+    RunResult result;
+    std::wstring commandLine = QuoteArgument(exePath);
+    for (const std::wstring& argument : options.arguments) {
+        commandLine += L" " + QuoteArgument(argument);
+    }
+    const std::wstring folder = exePath.substr(0, exePath.find_last_of(L'\\') + 1);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    const auto begin = std::chrono::steady_clock::now();
+    if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                        &startup, &info)) {
+        return result;
+    }
+    result.started = true;
+    CloseHandle(info.hThread);
+    BoxWatcher watcher(info.dwProcessId, options.answer, options.printBoxes);
+    if (WaitForSingleObject(info.hProcess, static_cast<DWORD>(options.timeout.count())) == WAIT_TIMEOUT) {
+        result.timedOut = true;
+        TerminateProcess(info.hProcess, 258);
+        WaitForSingleObject(info.hProcess, 5000);
+    }
+    result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+    result.boxes = watcher.Finish();
+    GetExitCodeProcess(info.hProcess, &result.exitCode);
+    CloseHandle(info.hProcess);
+    return result;
+}
+
+}  // namespace kickoff::test

@@ -1,0 +1,63 @@
+#pragma once
+// Runs the real Kickoff64.exe in a game folder of its own and watches for its message boxes,
+// recording each box and closing it, so that no test ever blocks on one.
+
+#include "TestFiles.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace kickoff::test {
+
+// A temporary game folder: a copy of Kickoff64.exe and a gamepatch folder beside it.
+class GameFolder {
+public:
+    explicit GameFolder(const std::wstring& exeName = L"Kickoff64.exe");
+
+    [[nodiscard]] const std::wstring& dir() const { return temp_.path(); }
+    [[nodiscard]] std::wstring exePath() const { return temp_.path() + exeName_; }
+    [[nodiscard]] std::wstring configPath() const { return temp_.path() + L"gamepatch\\gconfig.ini"; }
+    [[nodiscard]] std::wstring logPath() const;
+
+    // Writes gamepatch\gconfig.ini as UTF-16LE with a byte-order mark.
+    void WriteConfig(const std::wstring& text) const;
+    [[nodiscard]] LogContents ReadLog() const { return test::ReadLog(logPath()); }
+
+private:
+    TempDir temp_{L"game"};
+    std::wstring exeName_;
+};
+
+struct MessageBoxSeen {
+    std::wstring caption;
+    std::wstring text;
+};
+
+enum class BoxAnswer {
+    Ok,           // press the OK button
+    CloseButton,  // close the window as its title-bar button does
+};
+
+struct RunResult {
+    bool started = false;
+    bool timedOut = false;
+    DWORD exitCode = 0;
+    std::chrono::milliseconds elapsed{0};
+    std::vector<MessageBoxSeen> boxes;
+};
+
+struct RunOptions {
+    std::vector<std::wstring> arguments;
+    BoxAnswer answer = BoxAnswer::Ok;
+    std::chrono::milliseconds timeout{60000};
+    bool printBoxes = false;  // echo each box to stdout (the demo)
+};
+
+// Starts the program, answers its message boxes and waits for its end. A run that outlives
+// the timeout is ended and reported as timed out.
+[[nodiscard]] RunResult RunProgram(const std::wstring& exePath, const RunOptions& options = {});
+
+}  // namespace kickoff::test

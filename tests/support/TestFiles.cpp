@@ -1,0 +1,182 @@
+#include "TestFiles.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace kickoff::test {
+
+namespace {
+
+std::atomic<unsigned> g_tempCounter{0};
+
+bool IsTimeStamp(const std::wstring& line)
+{
+    if (line.size() < 9) {
+        return false;
+    }
+    for (int i : {0, 1, 3, 4, 6, 7}) {
+        if (line[i] < L'0' || line[i] > L'9') {
+            return false;
+        }
+    }
+    return line[2] == L':' && line[5] == L':' && line[8] == L' ';
+}
+
+}  // namespace
+
+TempDir::TempDir(const std::wstring& prefix)
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    for (;;) {
+        path_ = std::wstring(temp) + prefix + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(g_tempCounter++) + L"\\";
+        if (CreateDirectoryW(path_.c_str(), nullptr)) {
+            return;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            throw std::runtime_error("cannot create a temporary folder");
+        }
+    }
+}
+
+TempDir::~TempDir()
+{
+    RemoveTree(path_);
+}
+
+void RemoveTree(const std::wstring& path)
+{
+    std::error_code error;
+    // Read-only files would stop remove_all: clear the attribute first.
+    for (auto it = std::filesystem::recursive_directory_iterator(path, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    std::filesystem::remove_all(path, error);
+}
+
+void CopyTree(const std::wstring& from, const std::wstring& to)
+{
+    // Through FindFirstFileW rather than std::filesystem::copy, which copies nothing from a
+    // folder on Wine's Z: drive.
+    const auto slash = [](const std::wstring& dir) { return dir.empty() || dir.back() == L'\\' ? dir : dir + L'\\'; };
+    const std::wstring source = slash(from);
+    const std::wstring target = slash(to);
+    CreateDirectoryW(target.c_str(), nullptr);
+    WIN32_FIND_DATAW entry{};
+    HANDLE find = FindFirstFileW((source + L"*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) {
+        throw std::runtime_error("cannot list " + Narrow(source));
+    }
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..") {
+            continue;
+        }
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            CopyTree(source + name, target + name);
+        } else if (!CopyFileW((source + name).c_str(), (target + name).c_str(), FALSE)) {
+            FindClose(find);
+            throw std::runtime_error("cannot copy " + Narrow(source + name));
+        }
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+}
+
+bool FileExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ReadBytes(const std::wstring& path)
+{
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + Narrow(path));
+    }
+}
+
+void WriteUtf16(const std::wstring& path, const std::wstring& text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (wchar_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>((c >> 8) & 0xFF));
+    }
+    WriteBytes(path, bytes);
+}
+
+std::wstring ProgramDir()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir(path);
+    return dir.substr(0, dir.find_last_of(L'\\') + 1);
+}
+
+LogContents ReadLog(const std::wstring& path)
+{
+    LogContents log;
+    if (!FileExists(path)) {
+        return log;
+    }
+    log.exists = true;
+    const std::string bytes = ReadBytes(path);
+    std::wstring text;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                            (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    }
+    if (bytes.size() % 2 != 0) {
+        log.crlfOnly = false;
+    }
+    if (!text.empty() && text[0] == 0xFEFF) {
+        log.hasBom = true;
+        text.erase(0, 1);
+    }
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find(L"\r\n", start);
+        std::wstring line = text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (end == std::wstring::npos || line.find_first_of(L"\r\n") != std::wstring::npos) {
+            log.crlfOnly = false;
+        }
+        log.rawLines.push_back(line);
+        log.lines.push_back(IsTimeStamp(line) ? line.substr(9) : line);
+        if (end == std::wstring::npos) {
+            break;
+        }
+        start = end + 2;
+    }
+    return log;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                          nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), bytes, nullptr,
+                            nullptr);
+    }
+    return out;
+}
+
+}  // namespace kickoff::test

@@ -1,0 +1,53 @@
+#pragma once
+// File helpers for tests: temporary folders that remove themselves, whole-file bytes, and the
+// launcher's UTF-16LE log read back as lines.
+
+#include <string>
+#include <vector>
+
+namespace kickoff::test {
+
+// A new, empty folder under the temp folder; removed with everything in it on destruction.
+class TempDir {
+public:
+    explicit TempDir(const std::wstring& prefix = L"kt");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    // The folder with a trailing backslash.
+    [[nodiscard]] const std::wstring& path() const { return path_; }
+    [[nodiscard]] std::wstring operator/(const std::wstring& relative) const { return path_ + relative; }
+
+private:
+    std::wstring path_;
+};
+
+[[nodiscard]] bool FileExists(const std::wstring& path);
+[[nodiscard]] std::string ReadBytes(const std::wstring& path);
+void WriteBytes(const std::wstring& path, const std::string& bytes);
+// Writes text as UTF-16LE with a byte-order mark (the form gconfig.ini takes for non-ASCII text).
+void WriteUtf16(const std::wstring& path, const std::wstring& text);
+void RemoveTree(const std::wstring& path);
+// Copies the contents of one folder into another (created when missing), sub-folders included.
+void CopyTree(const std::wstring& from, const std::wstring& to);
+
+// The folder of the running test program, with a trailing backslash.
+[[nodiscard]] std::wstring ProgramDir();
+
+struct LogContents {
+    bool exists = false;
+    bool hasBom = false;       // begins with FF FE
+    bool crlfOnly = true;      // every line ends with CR LF, no stray CR or LF
+    std::vector<std::wstring> lines;  // without the time stamp ("[Info] Kickoff Begin")
+    std::vector<std::wstring> rawLines;
+};
+
+// Reads a UTF-16LE log; each line's "HH:MM:SS " prefix is checked and removed in `lines`
+// (a line without a valid time stamp is kept whole there, so a test sees it).
+[[nodiscard]] LogContents ReadLog(const std::wstring& path);
+
+// Narrow/wide conversion for messages in assertions.
+[[nodiscard]] std::string Narrow(const std::wstring& text);
+
+}  // namespace kickoff::test

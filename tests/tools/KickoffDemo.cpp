@@ -1,0 +1,45 @@
+// Runs a sample game through the real Kickoff64.exe on a stand-in café seat: copies the
+// game folder given on the command line into a temporary folder beside a copy of the
+// program, starts the café client's menu process, answers message boxes with OK (printing
+// them), and prints the run's log at the end.
+#include "CafeClient.h"
+#include "KickoffRun.h"
+#include "TestFiles.h"
+
+#include <cstdio>
+
+using namespace kickoff::test;
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: KickoffDemo GAME_FOLDER [kickoff arguments...]\n");
+        return 2;
+    }
+    try {
+        GameFolder game;
+        CopyTree(argv[1], game.dir());
+        CafeClient client;
+        client.StartMenuProcess(L"seatmenu64.exe");
+
+        RunOptions options;
+        options.printBoxes = true;
+        for (int i = 2; i < argc; ++i) {
+            options.arguments.push_back(argv[i]);
+        }
+        std::printf("Running %s\n", Narrow(game.exePath()).c_str());
+        std::fflush(stdout);
+        const RunResult result = RunProgram(game.exePath(), options);
+        std::printf("Kickoff64 ended with exit code %lu after %lld ms%s\n", result.exitCode,
+                    static_cast<long long>(result.elapsed.count()), result.timedOut ? " (timed out)" : "");
+        const LogContents log = game.ReadLog();
+        std::printf("--- %s ---\n", Narrow(game.logPath()).c_str());
+        for (const std::wstring& line : log.rawLines) {
+            std::printf("%s\n", Narrow(line).c_str());
+        }
+        return result.started && !result.timedOut && result.exitCode == 0 && log.exists ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "KickoffDemo: %s\n", error.what());
+        return 1;
+    }
+}
