@@ -1,8 +1,24 @@
-// Reference for the start-up benchmark: a statically linked GUI-subsystem program that
-// returns at once.
+// References for the start-up benchmark: statically linked GUI-subsystem programs that do
+// nothing. With KICKOFF_PLATFORM_START they first bring up what every launch of Kickoff64
+// starts with (user32, COM on the main thread, GDI+), which separates the cost of Wine
+// loading those libraries from the cost of Kickoff64's own work.
 #include <windows.h>
+
+#ifdef KICKOFF_PLATFORM_START
+#include <objbase.h>
+#include <gdiplus.h>
+#endif
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+#ifdef KICKOFF_PLATFORM_START
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    (void)Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    (void)GetActiveWindow();
+    CoUninitialize();
+    Gdiplus::GdiplusShutdown(token);
+#endif
     return 0;
 }
