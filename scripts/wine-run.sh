@@ -33,13 +33,16 @@ mkdir -p "$HOME" "$(dirname "$WINEPREFIX")"
       done
     fi
   fi
-  if [ ! -f "$WINEPREFIX/.kickoff-ready" ]; then
-    # A new prefix: create it, then turn off Wine's crash dialog, which would block
-    # a test for ever under Xvfb.
+  if [ ! -f "$WINEPREFIX/.kickoff-ready-v2" ]; then
+    # A new prefix: create it, then set it up for running without a desktop.
     "$wine64" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+    # Wine's crash dialog would block a test for ever under Xvfb.
     "$wine64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
       </dev/null >/dev/null 2>&1 9>&- || true
-    touch "$WINEPREFIX/.kickoff-ready"
+    # Xvfb has no window manager: a managed window would wait 2 s for one at every close.
+    "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+      </dev/null >/dev/null 2>&1 9>&- || true
+    touch "$WINEPREFIX/.kickoff-ready-v2"
   fi
   # A persistent server keeps later starts at a few hundredths of a second; -p fails
   # harmlessly when one already runs.

@@ -48,4 +48,7 @@ public:
 
 using TaskList = std::vector<std::shared_ptr<Task>>;
 
+// Run of a task type whose action this build does not carry yet: one Warning line.
+int ReportTaskUnavailable(const Task& task);
+
 }  // namespace kickoff

@@ -57,6 +57,7 @@ private:
 };
 
 namespace detail {
+// clang-format off
 inline void CloseKernelHandle(HANDLE h) noexcept { ::CloseHandle(h); }
 inline void CloseFind(HANDLE h) noexcept { ::FindClose(h); }
 inline void CloseKey(HKEY h) noexcept { ::RegCloseKey(h); }
@@ -64,6 +65,7 @@ inline void CloseService(SC_HANDLE h) noexcept { ::CloseServiceHandle(h); }
 inline void ReleaseModule(HMODULE h) noexcept { ::FreeLibrary(h); }
 inline void UnmapView(void* p) noexcept { ::UnmapViewOfFile(p); }
 inline void DeleteGdiObject(HGDIOBJ h) noexcept { ::DeleteObject(h); }
+// clang-format on
 }  // namespace detail
 
 // Kernel handles that are null when absent (processes, threads, events, mappings).

@@ -96,8 +96,8 @@ bool Logger::OpenFile(const std::wstring& path)
     std::lock_guard<std::mutex> guard(lock_);
     open_ = false;
     file_.reset();
-    UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                CREATE_ALWAYS, 0, nullptr));
+    UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                0, nullptr));
     if (!file) {
         return false;
     }
@@ -128,8 +128,7 @@ void Logger::Print(std::int32_t level, const wchar_t* format, ...)
     // Room for the CR LF and the terminator is kept out of what formatting may use.
     constexpr std::size_t kTextChars = kLineChars - 3;
     wchar_t line[kLineChars] = {};
-    std::size_t used = AppendFormatted(line, 0, kTextChars, LevelPrefix(level), now.wHour, now.wMinute,
-                                       now.wSecond);
+    std::size_t used = AppendFormatted(line, 0, kTextChars, LevelPrefix(level), now.wHour, now.wMinute, now.wSecond);
     va_list args;
     va_start(args, format);
     used = AppendFormatted(line, used, kTextChars, format, args);

@@ -45,25 +45,22 @@ TEST_P(CommandLineTest, ReadsOptions)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineTest,
-    testing::Values(OptionCase{"Bapos", {"--bapos", "12"}, "--bapos 12", ""},
-                    OptionCase{"BaposInCapitalsKeepsItsSpelling", {"--BAPOS", "12"}, "--BAPOS 12", ""},
-                    OptionCase{"BaposLastStoresNothing", {"x", "--bapos"}, "", ""},
-                    OptionCase{"BaposTakesTheNextArgumentWhateverItIs",
-                               {"--bapos", "--transmit", "YWJj"},
-                               "--bapos --transmit",
-                               ""},
-                    OptionCase{"Transmit", {"--transmit", "YWJj"}, "", "abc"},
-                    OptionCase{"TransmitWithFillAndLineBreaks", {"--Transmit", "YW\r\nJj=="}, "", "abc"},
-                    OptionCase{"TransmitStopsAtDecodedZeroByte", {"--transmit", "YQBi"}, "", "a"},
-                    OptionCase{"LaterOccurrenceReplaces",
-                               {"--bapos", "1", "--bapos", "2", "--transmit", "YQ==", "--transmit", "Yg=="},
-                               "--bapos 2",
-                               "b"},
-                    OptionCase{"BothOptionsAndOthersIgnored",
-                               {"-x", "--transmit", "YWJj", "other", "--bapos", "7"},
-                               "--bapos 7",
-                               "abc"},
-                    OptionCase{"NonOptionsOnly", {"--baposx", "1", "transmit", "YWJj"}, "", ""}),
+    testing::Values(
+        OptionCase{"Bapos", {"--bapos", "12"}, "--bapos 12", ""},
+        OptionCase{"BaposInCapitalsKeepsItsSpelling", {"--BAPOS", "12"}, "--BAPOS 12", ""},
+        OptionCase{"BaposLastStoresNothing", {"x", "--bapos"}, "", ""},
+        OptionCase{
+            "BaposTakesTheNextArgumentWhateverItIs", {"--bapos", "--transmit", "YWJj"}, "--bapos --transmit", ""},
+        OptionCase{"Transmit", {"--transmit", "YWJj"}, "", "abc"},
+        OptionCase{"TransmitWithFillAndLineBreaks", {"--Transmit", "YW\r\nJj=="}, "", "abc"},
+        OptionCase{"TransmitStopsAtDecodedZeroByte", {"--transmit", "YQBi"}, "", "a"},
+        OptionCase{"LaterOccurrenceReplaces",
+                   {"--bapos", "1", "--bapos", "2", "--transmit", "YQ==", "--transmit", "Yg=="},
+                   "--bapos 2",
+                   "b"},
+        OptionCase{
+            "BothOptionsAndOthersIgnored", {"-x", "--transmit", "YWJj", "other", "--bapos", "7"}, "--bapos 7", "abc"},
+        OptionCase{"NonOptionsOnly", {"--baposx", "1", "transmit", "YWJj"}, "", ""}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandLineLimits, BaposAtTheLimitFitsAndOneMoreIsRejected)
@@ -84,7 +81,7 @@ TEST(CommandLineLimits, TransmitAtTheLimitFitsAndOneMoreIsRejected)
     for (int i = 0; i < 866; ++i) {
         groups += "QUFB";
     }
-    const std::string fits = groups + "QQ==";      // + "A"  = 2599 bytes
+    const std::string fits = groups + "QQ==";     // + "A"  = 2599 bytes
     const std::string tooLong = groups + "QUE=";  // + "AA" = 2600 bytes
     EXPECT_EQ(Parse({"--transmit", fits.c_str()}).transmit, std::string(2599, 'A'));
     EXPECT_EQ(Parse({"--transmit", tooLong.c_str()}).transmit, "");

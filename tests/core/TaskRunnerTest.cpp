@@ -30,7 +30,8 @@ struct Seen {
 // thread was still running (a runner that waited for it first would wait out the time-out).
 class FakePrerequisites {
 public:
-    explicit FakePrerequisites(DWORD timeoutMs = 3000) : gate_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), timeout_(timeoutMs)
+    explicit FakePrerequisites(DWORD timeoutMs = 3000)
+        : gate_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), timeout_(timeoutMs)
     {
         thread_ = UniqueHandle(CreateThread(nullptr, 0, &FakePrerequisites::Body, this, 0, nullptr));
     }
@@ -184,8 +185,7 @@ TEST_F(TaskRunnerTest, StopFlagEndsTheRunAndIsLoggedWithTheTaskName)
     std::atomic<bool> threadTaskRan{false};
     FakePrerequisites prerequisites;
     prerequisites.OpenLater(100);
-    TaskList tasks = {Make(kTaskMsg, L"msg_1", 1, [](std::int32_t* flag) { *flag = 0; }),
-                      Make(kTaskRun, L"run_2"),
+    TaskList tasks = {Make(kTaskMsg, L"msg_1", 1, [](std::int32_t* flag) { *flag = 0; }), Make(kTaskRun, L"run_2"),
                       Make(kTaskLink, L"link_3", 0, [&](std::int32_t*) { threadTaskRan = true; })};
     RunTasks(tasks, prerequisites.Handle(), &continueRun);
 
@@ -244,7 +244,8 @@ class PrerequisiteWaitTest : public TaskRunnerTest, public testing::WithParamInt
 TEST_P(PrerequisiteWaitTest, TypesOutsideTheMaskRunWhilePrerequisitesStillRun)
 {
     FakePrerequisites prerequisites;
-    TaskList tasks = {Make(GetParam(), L"task_1", 1, [&](std::int32_t*) { prerequisites.Open(); }, &prerequisites)};
+    TaskList tasks = {Make(
+        GetParam(), L"task_1", 1, [&](std::int32_t*) { prerequisites.Open(); }, &prerequisites)};
     RunTasks(tasks, prerequisites.Handle(), &continueRun);
     EXPECT_FALSE(journal.entries().at(0).prerequisitesDone);
     EXPECT_TRUE(prerequisites.openedByGate());  // the task ran before the thread ended
@@ -261,7 +262,8 @@ TEST_P(PrerequisiteMaskTest, FirstTaskOfRunUrlShellDlgWaitsForPrerequisites)
 {
     FakePrerequisites prerequisites;
     prerequisites.OpenLater(150);
-    TaskList tasks = {Make(kTaskMsg, L"msg_1", 1, {}, &prerequisites), Make(GetParam(), L"task_2", 1, {}, &prerequisites),
+    TaskList tasks = {Make(kTaskMsg, L"msg_1", 1, {}, &prerequisites),
+                      Make(GetParam(), L"task_2", 1, {}, &prerequisites),
                       Make(GetParam(), L"task_3", 1, {}, &prerequisites)};
     RunTasks(tasks, prerequisites.Handle(), &continueRun);
     prerequisites.JoinOpener();
@@ -277,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(Types, PrerequisiteMaskTest, testing::Values(kTaskRun, 
 TEST_F(TaskRunnerTest, ThreadTaskNeverWaitsForPrerequisitesEvenWhenFirst)
 {
     FakePrerequisites prerequisites;
-    TaskList tasks = {Make(kTaskFile, L"file_1", 0, [&](std::int32_t*) { prerequisites.Open(); }, &prerequisites),
+    TaskList tasks = {Make(
+                          kTaskFile, L"file_1", 0, [&](std::int32_t*) { prerequisites.Open(); }, &prerequisites),
                       Make(kTaskRun, L"run_2", 1, {}, &prerequisites)};
     RunTasks(tasks, prerequisites.Handle(), &continueRun);
     EXPECT_TRUE(prerequisites.openedByGate());

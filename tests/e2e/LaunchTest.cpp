@@ -24,11 +24,10 @@ TEST(Launch, WithoutCafeClientShowsOneBoxLogsErrorAndLoadsNoTask)
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].caption, L"Kickoff");
     EXPECT_EQ(run.boxes[0].text, L"Failed to execute due to abnormal environment!");
-    EXPECT_EQ(game.ReadLog().lines, (std::vector<std::wstring>{L"[Info] Kickoff Begin",
-                                                               L"[Error] Not Exist Client Service",
-                                                               L"[Info] Kickoff End"}));
+    EXPECT_EQ(game.ReadLog().lines,
+              (std::vector<std::wstring>{L"[Info] Kickoff Begin", L"[Error] Not Exist Client Service",
+                                         L"[Info] Kickoff End"}));
 }
-
 
 class MenuProcessTest : public testing::TestWithParam<const wchar_t*> {};
 
@@ -43,8 +42,9 @@ TEST_P(MenuProcessTest, RunningMenuProcessIsEnough)
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_TRUE(run.boxes.empty());
-    EXPECT_EQ(game.ReadLog().lines, (std::vector<std::wstring>{L"[Info] Kickoff Begin", L"[Info] LoadTask gid=0, Count=0",
-                                                               L"[Info] Kickoff End"}));
+    EXPECT_EQ(
+        game.ReadLog().lines,
+        (std::vector<std::wstring>{L"[Info] Kickoff Begin", L"[Info] LoadTask gid=0, Count=0", L"[Info] Kickoff End"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, MenuProcessTest,
@@ -131,7 +131,8 @@ TEST_P(LogSwitchOffTest, OldLogStaysUntouched)
 }
 
 INSTANTIATE_TEST_SUITE_P(Configs, LogSwitchOffTest,
-                         testing::Values(L"[main]\r\ngid=3\r\n", L"[main]\r\nwrite_log=0\r\n", L"[other]\r\nwrite_log=1\r\n"));
+                         testing::Values(L"[main]\r\ngid=3\r\n", L"[main]\r\nwrite_log=0\r\n",
+                                         L"[other]\r\nwrite_log=1\r\n"));
 
 TEST_F(LogFileTest, NoConfigAtAllStillEndsNormally)
 {

@@ -144,8 +144,8 @@ void CafeClient::SetGameRecord(int gid, const std::wstring& record)
     HKEY key = OpenClientKey();
     keyCreated_ = true;
     HKEY games = nullptr;
-    const LONG status = RegCreateKeyExW(key, L"GInfo", 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr,
-                                        &games, nullptr);
+    const LONG status =
+        RegCreateKeyExW(key, L"GInfo", 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &games, nullptr);
     RegCloseKey(key);
     SetLastError(static_cast<DWORD>(status));
     Require(status == ERROR_SUCCESS, "creating GInfo");

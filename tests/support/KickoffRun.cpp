@@ -67,7 +67,8 @@ private:
                 Sleep(15);
                 continue;
             }
-            MessageBoxSeen box{WindowText(search.found), WindowText(GetDlgItem(search.found, 0xFFFF))};
+            MessageBoxSeen box{WindowText(search.found), WindowText(GetDlgItem(search.found, 0xFFFF)),
+                               std::chrono::steady_clock::now()};
             if (print_) {
                 std::printf("MessageBox [%s] %s\n", Narrow(box.caption).c_str(), Narrow(box.text).c_str());
                 std::fflush(stdout);

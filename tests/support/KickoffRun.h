@@ -34,6 +34,7 @@ private:
 struct MessageBoxSeen {
     std::wstring caption;
     std::wstring text;
+    std::chrono::steady_clock::time_point seenAt;
 };
 
 enum class BoxAnswer {

@@ -37,8 +37,8 @@ void CopyTree(const std::wstring& from, const std::wstring& to);
 
 struct LogContents {
     bool exists = false;
-    bool hasBom = false;       // begins with FF FE
-    bool crlfOnly = true;      // every line ends with CR LF, no stray CR or LF
+    bool hasBom = false;              // begins with FF FE
+    bool crlfOnly = true;             // every line ends with CR LF, no stray CR or LF
     std::vector<std::wstring> lines;  // without the time stamp ("[Info] Kickoff Begin")
     std::vector<std::wstring> rawLines;
 };

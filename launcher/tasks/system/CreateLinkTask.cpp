@@ -1,0 +1,10 @@
+#include "CreateLinkTask.h"
+
+namespace kickoff {
+
+int CreateLinkTask::Run(std::int32_t* /*continueRun*/)
+{
+    return ReportTaskUnavailable(*this);
+}
+
+}  // namespace kickoff
