@@ -33,7 +33,7 @@ mkdir -p "$HOME" "$(dirname "$WINEPREFIX")"
       done
     fi
   fi
-  if [ ! -f "$WINEPREFIX/.kickoff-ready-v2" ]; then
+  if [ ! -f "$WINEPREFIX/.kickoff-ready-v3" ]; then
     # A new prefix: create it, then set it up for running without a desktop.
     "$wine64" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
     # Wine's crash dialog would block a test for ever under Xvfb.
@@ -42,7 +42,17 @@ mkdir -p "$HOME" "$(dirname "$WINEPREFIX")"
     # Xvfb has no window manager: a managed window would wait 2 s for one at every close.
     "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
       </dev/null >/dev/null 2>&1 9>&- || true
-    touch "$WINEPREFIX/.kickoff-ready-v2"
+    # Game disks for the tests: A:, D: to G: are fixed drives, H: an optical drive, each a
+    # folder beside the prefix. Drives are seen only after a server restart.
+    for letter in a d e f g h; do
+      mkdir -p "$WINEPREFIX-disks/$letter"
+      ln -sfn "$WINEPREFIX-disks/$letter" "$WINEPREFIX/dosdevices/$letter:"
+    done
+    "$wine64" reg add 'HKLM\Software\Wine\Drives' /v 'h:' /t REG_SZ /d cdrom /f \
+      </dev/null >/dev/null 2>&1 9>&- || true
+    "$wineserver" -k </dev/null >/dev/null 2>&1 9>&- || true
+    "$wineserver" -w </dev/null >/dev/null 2>&1 9>&- || true
+    touch "$WINEPREFIX/.kickoff-ready-v3"
   fi
   # A persistent server keeps later starts at a few hundredths of a second; -p fails
   # harmlessly when one already runs.

@@ -1,0 +1,34 @@
+#pragma once
+// Variables in configured paths: [gid] for a game's folder, $CSIDL_NAME$ for a shell folder,
+// %NAME% for an environment variable; and the placeholders of registry files.
+
+#include <string>
+
+namespace kickoff {
+
+// Capacities: a shell folder path, an environment value, and a relative path together with
+// the program's folder in front of it (characters, terminator excluded).
+constexpr std::size_t kShellFolderChars = 259;
+constexpr std::size_t kEnvironmentValueChars = 519;
+constexpr std::size_t kResolvedPathChars = 519;
+
+// Expands the first game-id variable, then the first folder variable, then the first
+// environment variable of `text`, in place. False (logged) when one that was found cannot be
+// expanded; `text` then holds what the steps before produced.
+[[nodiscard]] bool ReplacePathVariable(std::wstring& text);
+
+// ReplacePathVariable, then makes the path absolute against the program's folder and turns
+// every run of separators into one backslash. False when a variable cannot be expanded or
+// the relative path with the folder in front would exceed kResolvedPathChars.
+[[nodiscard]] bool GetPath(std::wstring& path);
+
+// The shell folder named by a whole token with its dollar signs ($CSIDL_APPDATA$), any case.
+[[nodiscard]] bool GetCsidlPath(const std::wstring& token, std::wstring& folder);
+
+// Rewrites |gamepath|, [currentpath] and [gid] in a UTF-16 registry file. Returns outputFile
+// when something was replaced and the copy was written there, otherwise sourceFile.
+// separator: L'\\' doubles backslashes as .reg strings need, L'/' uses slashes, 0 keeps them.
+[[nodiscard]] std::wstring ReplaceFileVariables(const std::wstring& sourceFile, const std::wstring& replacement,
+                                                wchar_t separator, const std::wstring& outputFile);
+
+}  // namespace kickoff

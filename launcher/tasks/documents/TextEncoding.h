@@ -1,0 +1,17 @@
+#pragma once
+// Conversions between UTF-16, UTF-8 and the system ANSI code page, and the squeezing of
+// repeated separators. A byte-order mark is converted like any other character: none is
+// looked for, removed or added.
+
+#include <string>
+
+namespace kickoff {
+
+[[nodiscard]] std::wstring AnsiToWide(const std::string& text);
+[[nodiscard]] std::wstring Utf8ToWide(const std::string& text);
+[[nodiscard]] std::string WideToUtf8(const std::wstring& text);
+
+// Makes every run of `c` a single `c` (also a leading "\\" of a network path).
+std::wstring& CollapseRepeats(std::wstring& text, wchar_t c);
+
+}  // namespace kickoff

@@ -1,0 +1,18 @@
+#pragma once
+// Whole files as raw bytes. Failures are reported by the result; the reason is in the
+// thread's last-error code for the caller's log line.
+
+#include <cstdint>
+#include <string>
+
+namespace kickoff {
+
+// Reads the whole file into `bytes`. A file that cannot be opened leaves `bytes` as it was;
+// a file of 4 GiB or more is refused.
+[[nodiscard]] bool ReadWholeFile(const std::wstring& path, std::string& bytes);
+
+// Creates or truncates the file and writes the bytes in place (no temporary file, so hard
+// links and attributes stay). True only when every byte was written.
+[[nodiscard]] bool WriteWholeFile(const std::wstring& path, const void* data, std::int32_t length);
+
+}  // namespace kickoff
