@@ -32,6 +32,11 @@ build_x86() { configure_and_build "$x86" mingw-i686.cmake; }
 
 stop_wine() {
   WINEPREFIX=$x64/wineprefix /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
+  # The test drives' mounts (scripts/wine-run.sh) are made again at the next run.
+  local mount
+  for mount in "$x64/wineprefix-disks/r" "$x64/wineprefix-disks/t"; do
+    if mountpoint -q "$mount" 2>/dev/null; then umount "$mount" 2>/dev/null || true; fi
+  done
 }
 
 started_xvfb=""

@@ -33,7 +33,7 @@ mkdir -p "$HOME" "$(dirname "$WINEPREFIX")"
       done
     fi
   fi
-  if [ ! -f "$WINEPREFIX/.kickoff-ready-v3" ]; then
+  if [ ! -f "$WINEPREFIX/.kickoff-ready-v4" ]; then
     # A new prefix: create it, then set it up for running without a desktop.
     "$wine64" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
     # Wine's crash dialog would block a test for ever under Xvfb.
@@ -43,8 +43,9 @@ mkdir -p "$HOME" "$(dirname "$WINEPREFIX")"
     "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
       </dev/null >/dev/null 2>&1 9>&- || true
     # Game disks for the tests: A:, D: to G: are fixed drives, H: an optical drive, each a
-    # folder beside the prefix. Drives are seen only after a server restart.
-    for letter in a d e f g h; do
+    # folder beside the prefix; R:, T: and W: are set up below. Drives are seen only after a
+    # server restart.
+    for letter in a d e f g h r t w; do
       mkdir -p "$WINEPREFIX-disks/$letter"
       ln -sfn "$WINEPREFIX-disks/$letter" "$WINEPREFIX/dosdevices/$letter:"
     done
@@ -52,7 +53,17 @@ mkdir -p "$HOME" "$(dirname "$WINEPREFIX")"
       </dev/null >/dev/null 2>&1 9>&- || true
     "$wineserver" -k </dev/null >/dev/null 2>&1 9>&- || true
     "$wineserver" -w </dev/null >/dev/null 2>&1 9>&- || true
-    touch "$WINEPREFIX/.kickoff-ready-v3"
+    touch "$WINEPREFIX/.kickoff-ready-v4"
+  fi
+  # Drives whose writes fail, for the tests of failed writes (set up when we may mount;
+  # the tests that need them are skipped otherwise): T: is a tiny filesystem the tests fill
+  # up, R: a read-only view of W:.
+  disks=$WINEPREFIX-disks
+  if [ -d "$disks/t" ] && ! mountpoint -q "$disks/t"; then
+    mount -t tmpfs -o size=256k,mode=0777 kickoff-tiny "$disks/t" >/dev/null 2>&1 || true
+  fi
+  if [ -d "$disks/r" ] && ! mountpoint -q "$disks/r"; then
+    { mount --bind "$disks/w" "$disks/r" && mount -o remount,ro,bind "$disks/r"; } >/dev/null 2>&1 || true
   fi
   # A persistent server keeps later starts at a few hundredths of a second; -p fails
   # harmlessly when one already runs.

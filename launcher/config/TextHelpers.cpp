@@ -19,20 +19,6 @@ void TrimSpace(std::wstring& text)
     text = text.substr(begin, end - begin);
 }
 
-std::vector<std::wstring> SplitText(const std::wstring& text, wchar_t delimiter)
-{
-    std::vector<std::wstring> pieces;
-    std::size_t start = 0;
-    for (std::size_t pos = text.find(delimiter); pos != std::wstring::npos; pos = text.find(delimiter, start)) {
-        pieces.push_back(text.substr(start, pos - start));
-        start = pos + 1;
-    }
-    if (start < text.size()) {
-        pieces.push_back(text.substr(start));
-    }
-    return pieces;
-}
-
 std::int32_t TextToInt(const std::wstring& text)
 {
     return static_cast<std::int32_t>(_wtoi(text.c_str()));

@@ -13,7 +13,22 @@ void TrimSpace(std::wstring& text);
 
 // Splits at every delimiter: each delimiter closes a piece (empty pieces included); the text
 // after the last delimiter is a piece only when it is not empty. "a,,b," gives a, "", b.
-[[nodiscard]] std::vector<std::wstring> SplitText(const std::wstring& text, wchar_t delimiter);
+// Wide text, or UTF-8 bytes of the XML task.
+template <typename Char>
+[[nodiscard]] std::vector<std::basic_string<Char>> SplitText(const std::basic_string<Char>& text, Char delimiter)
+{
+    std::vector<std::basic_string<Char>> pieces;
+    std::size_t start = 0;
+    for (std::size_t pos = text.find(delimiter); pos != std::basic_string<Char>::npos;
+         pos = text.find(delimiter, start)) {
+        pieces.push_back(text.substr(start, pos - start));
+        start = pos + 1;
+    }
+    if (start < text.size()) {
+        pieces.push_back(text.substr(start));
+    }
+    return pieces;
+}
 
 // The C runtime's text-to-integer conversion (_wtoi): optional sign, digits up to the first
 // non-digit; no digits give 0.

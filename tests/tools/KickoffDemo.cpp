@@ -1,7 +1,7 @@
 // Runs a sample game through the real Kickoff64.exe on a stand-in café seat: copies the
 // game folder given on the command line into a temporary folder beside a copy of the
 // program, starts the café client's menu process, answers message boxes with OK (printing
-// them), and prints the run's log at the end.
+// them), and prints the run's log and the game's edited files at the end.
 #include "CafeClient.h"
 #include "KickoffRun.h"
 #include "TestFiles.h"
@@ -36,6 +36,20 @@ int wmain(int argc, wchar_t** argv)
         std::printf("--- %s ---\n", Narrow(game.logPath()).c_str());
         for (const std::wstring& line : log.rawLines) {
             std::printf("%s\n", Narrow(line).c_str());
+        }
+        // The game's own files in gamepatch, as the tasks left them.
+        WIN32_FIND_DATAW entry{};
+        HANDLE find = FindFirstFileW((game.dir() + L"gamepatch\\*").c_str(), &entry);
+        for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileW(find, &entry)) {
+            const std::wstring name = entry.cFileName;
+            const std::wstring path = game.dir() + L"gamepatch\\" + name;
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name == L"gconfig.ini" || path == game.logPath()) {
+                continue;
+            }
+            std::printf("--- %s ---\n%s\n", Narrow(path).c_str(), ReadBytes(path).c_str());
+        }
+        if (find != INVALID_HANDLE_VALUE) {
+            FindClose(find);
         }
         return result.started && !result.timedOut && result.exitCode == 0 && log.exists ? 0 : 1;
     } catch (const std::exception& error) {

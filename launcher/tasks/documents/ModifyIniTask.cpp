@@ -1,10 +1,41 @@
 #include "ModifyIniTask.h"
 
+#include "DocumentEdit.h"
+#include "core/Logger.h"
+
+#include <windows.h>
+
 namespace kickoff {
 
 int ModifyIniTask::Run(std::int32_t* /*continueRun*/)
 {
-    return ReportTaskUnavailable(*this);
+    std::wstring path;
+    if (!ResolveDocument(*this, src, path)) {
+        return 0;
+    }
+    Logger& log = Logger::Instance();
+    bool allWritten = true;
+    for (const std::wstring& entry : edits) {
+        // section$key=value: the first '$' ends the section, the first '=' after it the key.
+        const std::size_t dollar = entry.find(L'$');
+        const std::size_t equals = dollar == std::wstring::npos ? std::wstring::npos : entry.find(L'=', dollar + 1);
+        if (dollar == std::wstring::npos || dollar == 0 || equals == std::wstring::npos) {
+            log.Print(Error, L"%s Unknown Key: %s", name.c_str(), entry.c_str());
+            continue;
+        }
+        const std::wstring section = entry.substr(0, dollar);
+        const std::wstring key = entry.substr(dollar + 1, equals - dollar - 1);
+        const std::wstring value = ExpandValue(entry.substr(equals + 1));
+        // Key and value are never null: an edit never deletes a key or a section.
+        if (!WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), path.c_str())) {
+            allWritten = false;
+            log.Print(Error, L"%s ModifyIni %s:%s, Error=%u", name.c_str(), L"Fail", entry.c_str(), GetLastError());
+        }
+    }
+    if (!edits.empty()) {
+        log.Print(Info, L"%s ModifyIni %s", name.c_str(), allWritten ? L"Success" : L"Fail");
+    }
+    return 0;
 }
 
 }  // namespace kickoff

@@ -2,6 +2,8 @@
 
 #include "config/TaskConfig.h"
 
+#include <tinyxml2.h>
+
 #include <string>
 #include <vector>
 
@@ -20,5 +22,23 @@ public:
     const std::wstring src;
     const KeyValuePairs edits;  // every other line of the section, in file order
 };
+
+// An edit key split at its last '@': the element steps (name and index of name[n]) and the
+// attribute name (empty: the element's text). Bytes are UTF-8.
+struct XmlEditKey {
+    struct Step {
+        std::string name;
+        int index = 0;  // siblings of the same name to pass; 0 or less: the first
+    };
+    std::vector<Step> steps;
+    std::string attribute;
+};
+
+[[nodiscard]] XmlEditKey ParseXmlEditKey(const std::string& key);
+
+// Reads and parses a document; logs its own failures. `bytes` receives the file's bytes as
+// read, so that a failed write can restore them.
+[[nodiscard]] bool LoadXml(const std::wstring& path, const std::wstring& taskName, tinyxml2::XMLDocument& document,
+                           std::string& bytes);
 
 }  // namespace kickoff

@@ -1,0 +1,88 @@
+#pragma once
+// Fixture of the document edit task tests: a temporary folder, the log in a file, and a game
+// with id 12 on drive D: for values with game-id variables.
+
+#include "CafeClient.h"
+#include "GameDisks.h"
+#include "TestFiles.h"
+#include "core/Logger.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+namespace kickoff::test {
+
+class DocumentTaskTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Logger::Instance().OpenFile(dir / L"test.log")); }
+    void TearDown() override { Logger::Instance().Close(); }
+
+    std::vector<std::wstring> LogLines()
+    {
+        Logger::Instance().Close();
+        return ReadLog(dir / L"test.log").lines;
+    }
+
+    // Registers game 12 on D: and returns its folder (ending with a backslash).
+    std::wstring AddGame12()
+    {
+        game.Create(L'D');
+        client.SetGameRecord(12, L"g|D:\\" + game.name() + L"|x");
+        return game.On(L'D') + L"\\";
+    }
+
+    TempDir dir;
+    CafeClient client;
+    GameCopies game;
+};
+
+// A folder on one of the test drives whose writes fail (scripts/wine-run.sh): T: is a tiny
+// filesystem, R: a read-only view of W:. Removed again on destruction.
+class FailingDrive {
+public:
+    // T: when the drive is really a tiny filesystem; empty otherwise (not root, no mount).
+    static bool TinyDriveReady()
+    {
+        ULARGE_INTEGER total{};
+        return GetDiskFreeSpaceExW(L"T:\\", nullptr, &total, nullptr) && total.QuadPart < 1024 * 1024;
+    }
+    static bool ReadOnlyDriveReady()
+    {
+        const std::wstring probe = L"W:\\kickoff-probe";
+        WriteBytes(probe, "x");
+        HANDLE file = CreateFileW(L"R:\\kickoff-probe", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        const bool readOnly = file == INVALID_HANDLE_VALUE && FileExists(L"R:\\kickoff-probe");
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+        }
+        DeleteFileW(probe.c_str());
+        return readOnly;
+    }
+
+    explicit FailingDrive(wchar_t drive) : folder_(std::wstring(1, drive) + L":\\kt-" + std::to_wstring(GetCurrentProcessId()) + L"\\")
+    {
+        CreateDirectoryW(folder_.c_str(), nullptr);
+    }
+    ~FailingDrive() { RemoveTree(folder_); }
+
+    [[nodiscard]] const std::wstring& folder() const { return folder_; }
+
+    // Fills the drive with a file until no byte more fits.
+    void FillUp()
+    {
+        HANDLE file = CreateFileW((folder_ + L"filler").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        const std::string chunk(512, 'f');
+        DWORD written = 0;
+        while (WriteFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr) &&
+               written == chunk.size()) {
+        }
+        CloseHandle(file);
+    }
+
+private:
+    std::wstring folder_;
+};
+
+}  // namespace kickoff::test

@@ -1,0 +1,112 @@
+#include "tasks/documents/ModifyIniTask.h"
+
+#include "DocumentTaskTest.h"
+#include "config/TaskFactory.h"
+
+using namespace kickoff;
+using namespace kickoff::test;
+
+namespace {
+
+std::wstring ReadIni(const std::wstring& path, const wchar_t* section, const wchar_t* key)
+{
+    wchar_t value[512] = {};
+    GetPrivateProfileStringW(section, key, L"<absent>", value, 512, path.c_str());
+    return value;
+}
+
+class ModifyIniTaskTest : public DocumentTaskTest {
+protected:
+    void Run(std::vector<std::wstring> edits, const std::wstring& src = {})
+    {
+        ModifyIniTask task(1, L"ini_1", src.empty() ? ini : src, std::move(edits));
+        std::int32_t flag = 1;
+        task.Run(&flag);
+        EXPECT_EQ(flag, 1);
+    }
+
+    std::wstring ini = dir / L"game.ini";
+};
+
+TEST_F(ModifyIniTaskTest, NoEditsWritesAndLogsNothing)
+{
+    WriteBytes(ini, "[Video]\r\nWidth=800\r\n");
+    Run({});
+    EXPECT_EQ(ReadBytes(ini), "[Video]\r\nWidth=800\r\n");
+    EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(ModifyIniTaskTest, EntriesSplitAtFirstDollarAndFirstEqualsAfterIt)
+{
+    // A UTF-16 file takes any text; an ANSI one only what its code page holds.
+    WriteUtf16(ini, L"[Video]\r\nWidth=800\r\n");
+    Run({L"Video$Width=1024", L"a$b=c=d", L"a$b$c=1", L"$x=1", L"plain text", L"a$nothing", L"New$Empty=",
+         L"名前$キー=値"});
+    EXPECT_EQ(ReadIni(ini, L"Video", L"Width"), L"1024");
+    EXPECT_EQ(ReadIni(ini, L"a", L"b"), L"c=d");
+    EXPECT_EQ(ReadIni(ini, L"a", L"b$c"), L"1");
+    EXPECT_EQ(ReadIni(ini, L"New", L"Empty"), L"");
+    EXPECT_EQ(ReadIni(ini, L"名前", L"キー"), L"値");
+    EXPECT_EQ(LogLines(), (std::vector<std::wstring>{L"[Error] ini_1 Unknown Key: $x=1",
+                                                     L"[Error] ini_1 Unknown Key: plain text",
+                                                     L"[Error] ini_1 Unknown Key: a$nothing",
+                                                     L"[Info] ini_1 ModifyIni Success"}));
+}
+
+TEST_F(ModifyIniTaskTest, SkvKeysAreAppliedInNumberOrderUpTo199)
+{
+    WriteBytes(ini, "[S]\r\n");
+    const std::wstring config = dir / L"gconfig.ini";
+    WriteUtf16(config, L"[ini_1]\r\nsrc=" + ini + L"\r\nskv7=S$k=second\r\nskv200=S$late=x\r\nskv2=S$k=first\r\n");
+    std::shared_ptr<Task> task = MakeTask(1, kTaskIni, L"ini_1", config);
+    ASSERT_NE(task, nullptr);
+    task->Run(nullptr);
+    EXPECT_EQ(ReadIni(ini, L"S", L"k"), L"second");
+    EXPECT_EQ(ReadIni(ini, L"S", L"late"), L"<absent>");
+}
+
+TEST_F(ModifyIniTaskTest, ValuesExpandPathVariables)
+{
+    const std::wstring folder = AddGame12();
+    WriteBytes(ini, "[Paths]\r\n");
+    Run({L"Paths$Root=[12]", L"Paths$Dir=[12]\\bin", L"Paths$Ratio=50%...100%"});
+    EXPECT_EQ(ReadIni(ini, L"Paths", L"Root"), folder);
+    EXPECT_EQ(ReadIni(ini, L"Paths", L"Dir"), folder + L"bin");
+    EXPECT_EQ(ReadIni(ini, L"Paths", L"Ratio"), L"50%...100%");
+    EXPECT_EQ(LogLines(), (std::vector<std::wstring>{
+                              L"[Error] ReplacePathVariable Get Environment Variable Fail ev=...100, Error=203",
+                              L"[Info] ini_1 ModifyIni Success"}));
+}
+
+TEST_F(ModifyIniTaskTest, MissingOrUnresolvableFileIsLoggedAndNotCreated)
+{
+    Run({L"S$k=v"}, dir / L"absent.ini");
+    EXPECT_FALSE(FileExists(dir / L"absent.ini"));
+    Run({L"S$k=v"}, L"%KICKOFF_NO_SUCH_VARIABLE%\\x.ini");
+    const std::vector<std::wstring> lines = LogLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], L"[Error] ini_1 File Not Exist: " + dir.path() + L"absent.ini");
+    EXPECT_EQ(lines[2], L"[Error] ini_1 Get Path Fail : %KICKOFF_NO_SUCH_VARIABLE%\\x.ini");
+}
+
+TEST_F(ModifyIniTaskTest, ReadOnlyFileFailsEveryEntry)
+{
+    if (!FailingDrive::ReadOnlyDriveReady()) {
+        GTEST_SKIP() << "drive R: is not a read-only view here (the test prefix mounts it when run as root)";
+    }
+    FailingDrive writable(L'W');
+    WriteBytes(writable.folder() + L"game.ini", "[S]\r\nk=old\r\n");
+    const std::wstring readOnly = L"R:" + writable.folder().substr(2) + L"game.ini";
+    Run({L"S$k=new", L"bad entry", L"S$j=1"}, readOnly);
+
+    EXPECT_EQ(ReadBytes(readOnly), "[S]\r\nk=old\r\n");
+    const std::vector<std::wstring> lines = LogLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind(L"[Error] ini_1 ModifyIni Fail:S$k=new, Error=", 0), 0u) << Narrow(lines[0]);
+    EXPECT_EQ(lines[1], L"[Error] ini_1 Unknown Key: bad entry");
+    EXPECT_EQ(lines[2].rfind(L"[Error] ini_1 ModifyIni Fail:S$j=1, Error=", 0), 0u) << Narrow(lines[2]);
+    EXPECT_NE(lines[2], L"[Error] ini_1 ModifyIni Fail:S$j=1, Error=0");
+    EXPECT_EQ(lines[3], L"[Info] ini_1 ModifyIni Fail");
+}
+
+}  // namespace

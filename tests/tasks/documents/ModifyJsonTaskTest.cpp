@@ -1,0 +1,180 @@
+#include "tasks/documents/ModifyJsonTask.h"
+
+#include "DocumentTaskTest.h"
+#include "core/LaunchContext.h"
+
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+using namespace kickoff;
+using namespace kickoff::test;
+
+namespace {
+
+Json::Value Parse(const std::string& text)
+{
+    Json::Value root;
+    Json::Reader reader(Json::Features::strictMode());
+    EXPECT_TRUE(reader.parse(text, root, false)) << text;
+    return root;
+}
+
+struct TypeCase {
+    const char* name;
+    std::wstring text;
+    Json::Value expected;
+};
+
+class JsonValueTypeTest : public testing::TestWithParam<TypeCase> {};
+
+TEST_P(JsonValueTypeTest, ChoosesTypeFromText)
+{
+    const Json::Value value = JsonValueFromText(GetParam().text);
+    EXPECT_EQ(value.type(), GetParam().expected.type());
+    EXPECT_EQ(value, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonValueTypeTest,
+    testing::Values(TypeCase{"Integer", L"8080", Json::Value(8080)},
+                    TypeCase{"QuotedNumberIsString", L"\"8080\"", Json::Value("8080")},
+                    TypeCase{"LoneMinusIsZero", L"-", Json::Value(0)},
+                    TypeCase{"LeadingPartOnly", L"12-3", Json::Value(12)},
+                    TypeCase{"Negative", L"-42", Json::Value(-42)},
+                    TypeCase{"ClampedHigh", L"99999999999", Json::Value(2147483647)},
+                    TypeCase{"ClampedLow", L"-99999999999", Json::Value(Json::Int(-2147483647 - 1))},
+                    TypeCase{"TrueAnyCase", L"TRUE", Json::Value(true)},
+                    TypeCase{"FalseAnyCase", L"False", Json::Value(false)},
+                    TypeCase{"YesIsString", L"yes", Json::Value("yes")},
+                    TypeCase{"DecimalIsString", L"1.5", Json::Value("1.5")},
+                    TypeCase{"EmptyIsString", L"", Json::Value("")},
+                    TypeCase{"OuterQuotesOnly", L"\"\"a\"b\"\"", Json::Value("a\"b")},
+                    TypeCase{"NonAsciiAsUtf8", L"游戏", Json::Value("\xE6\xB8\xB8\xE6\x88\x8F")}),
+    [](const testing::TestParamInfo<TypeCase>& info) { return std::string(info.param.name); });
+
+class ModifyJsonTaskTest : public DocumentTaskTest {
+protected:
+    void Run(KeyValuePairs edits, const std::wstring& src)
+    {
+        ModifyJsonTask task(1, L"json_1", src, std::move(edits));
+        task.Run(nullptr);
+    }
+
+    std::wstring doc = dir / L"settings.json";
+    const std::string original =
+        "{ \"net\": {\"port\": 1, \"host\": \"a\"}, \"hosts\": [{\"name\": \"x\"}, {\"name\": \"y\"}],\n"
+        "  \"nul\": null, \"SRC\": \"old\", \"flag\": false }";
+};
+
+TEST_F(ModifyJsonTaskTest, EditsExistingValuesAndSkipsUnresolvablePaths)
+{
+    WriteBytes(doc, original);
+    Run({{L"net.port", L"8080"},
+         {L"hosts[1].name", L"z"},
+         {L"missing", L"1"},
+         {L"hosts[2].name", L"q"},
+         {L"nul", L"1"},
+         {L"SRC", L"\"new\""},
+         {L"flag", L"TRUE"},
+         {L".net..host.", L"b"}},
+        doc);
+
+    const std::string written = ReadBytes(doc);
+    Json::Value expected = Parse(original);
+    expected["net"]["port"] = 8080;
+    expected["net"]["host"] = "b";
+    expected["hosts"][1]["name"] = "z";
+    expected["SRC"] = "new";
+    expected["flag"] = true;
+    EXPECT_EQ(Parse(written), expected);
+    // Error=183 (already exists) is what overwriting the file in place leaves as last error.
+    // The writer's layout: members sorted, three-blank indentation, a closing line break.
+    EXPECT_EQ(written.rfind("{\n   \"SRC\" : \"new\",\n   \"flag\" : true,\n", 0), 0u) << written;
+    EXPECT_EQ(written.back(), '\n');
+    EXPECT_EQ(LogLines(), (std::vector<std::wstring>{L"[Error] Json resolve path Fail: missing",
+                                                     L"[Error] Json resolve path Fail: hosts[2].name",
+                                                     L"[Error] Json resolve path Fail: nul",
+                                                     L"[Info] json_1 ModifyJson Success, Change=5 Error=183"}));
+}
+
+TEST_F(ModifyJsonTaskTest, AllEditsFailingLeavesTheBytesUnchanged)
+{
+    WriteBytes(doc, original);
+    Run({{L"net.nothing", L"1"}, {L"hosts[5]", L"1"}}, doc);
+    EXPECT_EQ(ReadBytes(doc), original);
+    const std::vector<std::wstring> lines = LogLines();
+    EXPECT_EQ(lines.back(), L"[Info] json_1 ModifyJson Success, Change=0 Error=0");
+}
+
+TEST_F(ModifyJsonTaskTest, EmptyKeyReplacesTheRootAndTheNextLoadFails)
+{
+    WriteBytes(doc, original);
+    Run({{L"", L"5"}}, doc);
+    EXPECT_EQ(ReadBytes(doc), "5\n");
+    Run({{L"a", L"1"}}, doc);
+    EXPECT_EQ(LogLines(), (std::vector<std::wstring>{L"[Info] json_1 ModifyJson Success, Change=1 Error=183",
+                                                     L"[Error] json_1 LoadJson Parse Fail : " + doc}));
+}
+
+struct BadDocumentCase {
+    const char* name;
+    std::string bytes;
+};
+
+class UnparsableJsonTest : public ModifyJsonTaskTest, public testing::WithParamInterface<BadDocumentCase> {};
+
+TEST_P(UnparsableJsonTest, FailsWithParseLineAndKeepsFile)
+{
+    WriteBytes(doc, GetParam().bytes);
+    Run({{L"a", L"1"}}, doc);
+    EXPECT_EQ(ReadBytes(doc), GetParam().bytes);
+    EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Error] json_1 LoadJson Parse Fail : " + doc});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnparsableJsonTest,
+                         testing::Values(BadDocumentCase{"TopLevelString", "\"abc\""},
+                                         BadDocumentCase{"TopLevelNumber", "42"},
+                                         BadDocumentCase{"ByteOrderMark", "\xEF\xBB\xBF{\"a\": 1}"},
+                                         BadDocumentCase{"Empty", ""}, BadDocumentCase{"Truncated", "{\"a\": [1, 2"}),
+                         [](const testing::TestParamInfo<BadDocumentCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ModifyJsonTaskTest, WithoutSrcTheProgramFolderIsReadAndFails)
+{
+    Run({{L"a", L"1"}}, L"");
+    const std::vector<std::wstring> lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(L"[Error] json_1 LoadJson ReadFile Fail : " + ExeDir() + L", Error = ", 0), 0u)
+        << Narrow(lines[0]);
+}
+
+TEST_F(ModifyJsonTaskTest, ValuesExpandPathVariables)
+{
+    const std::wstring folder = AddGame12();
+    WriteBytes(doc, "{\"dir\": \"\", \"exe\": \"\"}");
+    Run({{L"dir", L"[12]"}, {L"exe", L"[12]\\\\bin\\game.exe"}}, doc);
+    const Json::Value root = Parse(ReadBytes(doc));
+    const std::string utf8Folder(folder.begin(), folder.end());
+    EXPECT_EQ(root["dir"].asString(), utf8Folder);
+    EXPECT_EQ(root["exe"].asString(), utf8Folder + "bin\\game.exe");
+}
+
+TEST_F(ModifyJsonTaskTest, FailedWriteRestoresTheOriginalBytes)
+{
+    if (!FailingDrive::TinyDriveReady()) {
+        GTEST_SKIP() << "drive T: is not a tiny filesystem here (the test prefix mounts one when run as root)";
+    }
+    FailingDrive tiny(L'T');
+    const std::wstring path = tiny.folder() + L"settings.json";
+    WriteBytes(path, original);
+    tiny.FillUp();
+    // The new document is far larger than what the full drive can take.
+    Run({{L"net.host", std::wstring(100000, L'h')}}, path);
+
+    EXPECT_EQ(ReadBytes(path), original);
+    const std::vector<std::wstring> lines = LogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], L"[Error] json_1 Restore Original Success : " + path + L", Error=0");
+    EXPECT_EQ(lines[1].rfind(L"[Info] json_1 ModifyJson Fail, Change=1 Error=", 0), 0u) << Narrow(lines[1]);
+    EXPECT_NE(lines[1], L"[Info] json_1 ModifyJson Fail, Change=1 Error=0");
+}
+
+}  // namespace
