@@ -14,14 +14,12 @@ namespace {
 
 constexpr DWORD kRecordBytes = 1040;
 constexpr DWORD kDriveStringsChars = 260;
-constexpr const wchar_t* kMarkerFile =
-    L"6d61726b65722e6469736b2e726f6f74\\6d61726b65722e6469736b2e726f6f74.fpt";
+constexpr const wchar_t* kMarkerFile = L"6d61726b65722e6469736b2e726f6f74\\6d61726b65722e6469736b2e726f6f74.fpt";
 
 UniqueKey OpenClientKey(const std::wstring& subkey)
 {
     UniqueKey key;
-    const LONG status =
-        RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, key.put());
+    const LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, key.put());
     if (status != ERROR_SUCCESS) {
         SetLastError(static_cast<DWORD>(status));
         return UniqueKey();

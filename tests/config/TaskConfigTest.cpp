@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace kickoff;
 using namespace kickoff::test;
 
@@ -51,6 +53,12 @@ struct TrimCase {
     std::wstring expected;
 };
 
+// Names the case in test listings.
+void PrintTo(const TrimCase& c, std::ostream* os)
+{
+    *os << kickoff::test::Narrow(c.input);
+}
+
 class TrimSpaceTest : public testing::TestWithParam<TrimCase> {};
 
 TEST_P(TrimSpaceTest, Trims)
@@ -70,6 +78,12 @@ struct SplitCase {
     std::vector<std::wstring> expected;
 };
 
+// Names the case in test listings.
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << kickoff::test::Narrow(c.input);
+}
+
 class SplitTextTest : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitTextTest, Splits)
@@ -86,6 +100,12 @@ struct IdListCase {
     std::wstring input;
     IdList expected;
 };
+
+// Names the case in test listings.
+void PrintTo(const IdListCase& c, std::ostream* os)
+{
+    *os << kickoff::test::Narrow(c.input);
+}
 
 class ParseIdListTest : public testing::TestWithParam<IdListCase> {};
 
@@ -105,6 +125,12 @@ struct SectionNameCase {
     std::int32_t type;
     std::int32_t id;
 };
+
+// Names the case in test listings.
+void PrintTo(const SectionNameCase& c, std::ostream* os)
+{
+    *os << kickoff::test::Narrow(c.name);
+}
 
 class SectionNameTest : public testing::TestWithParam<SectionNameCase> {};
 
@@ -186,6 +212,12 @@ struct PairsCase {
     std::wstring body;
     KeyValuePairs expected;
 };
+
+// Names the case in test listings.
+void PrintTo(const PairsCase& c, std::ostream* os)
+{
+    *os << kickoff::test::Narrow(c.body);
+}
 
 class SectionPairsTest : public ConfigFileTest, public testing::WithParamInterface<PairsCase> {};
 

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace kickoff;
 using namespace kickoff::test;
 
@@ -161,6 +163,12 @@ struct DelimiterCase {
     const wchar_t* value;
     wchar_t expected;
 };
+
+// Names the case in test listings.
+void PrintTo(const DelimiterCase& c, std::ostream* os)
+{
+    *os << kickoff::test::Narrow(c.value);
+}
 
 class RegDelimiterTest : public TaskFactoryTest, public testing::WithParamInterface<DelimiterCase> {};
 

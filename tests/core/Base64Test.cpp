@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 using kickoff::DecodeBase64;
@@ -12,6 +14,14 @@ struct Base64Case {
     std::string input;
     std::string expected;
 };
+
+// Names the case in test listings.
+void PrintTo(const Base64Case& c, std::ostream* os)
+{
+    for (char ch : c.input) {
+        *os << (ch >= 32 && ch < 127 ? ch : '.');
+    }
+}
 
 class DecodeBase64Test : public testing::TestWithParam<Base64Case> {};
 

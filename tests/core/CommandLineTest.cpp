@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -32,6 +34,12 @@ struct OptionCase {
     std::string brightadPos;
     std::string transmit;
 };
+
+// Names the case in test listings.
+void PrintTo(const OptionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CommandLineTest : public testing::TestWithParam<OptionCase> {};
 

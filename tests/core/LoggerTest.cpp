@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <regex>
 #include <thread>
 
@@ -132,6 +134,12 @@ struct LogNameCase {
     const wchar_t* modulePath;
     const wchar_t* expected;
 };
+
+// Names the case in test listings.
+void PrintTo(const LogNameCase& c, std::ostream* os)
+{
+    *os << kickoff::test::Narrow(c.modulePath);
+}
 
 class LogFileNameTest : public testing::TestWithParam<LogNameCase> {};
 

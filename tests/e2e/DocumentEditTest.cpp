@@ -24,14 +24,15 @@ TEST_F(DocumentEditTest, EditsTheGamesFilesInOrder)
     EXPECT_STREQ(value, L"1920");
     GetPrivateProfileStringW(L"Video", L"Dir", L"", value, 64, (game.dir() + L"gamepatch\\game.ini").c_str());
     EXPECT_STREQ(value, L"C:\\windows\\x");
-    EXPECT_EQ(ReadBytes(game.dir() + L"gamepatch\\settings.json"), "{\n   \"net\" : {\n      \"port\" : 8080\n   }\n}\n");
+    EXPECT_EQ(ReadBytes(game.dir() + L"gamepatch\\settings.json"),
+              "{\n   \"net\" : {\n      \"port\" : 8080\n   }\n}\n");
     EXPECT_NE(ReadBytes(game.dir() + L"gamepatch\\config.xml").find("<title>Demo</title>"), std::string::npos);
-    EXPECT_EQ(game.ReadLog().lines,
-              (std::vector<std::wstring>{L"[Info] Kickoff Begin", L"[Info] LoadTask gid=0, Count=3",
-                                         L"[Info] ini_1 ModifyIni Success",
-                                         L"[Info] json_2 ModifyJson Success, Change=1 Error=183",
-                                         L"[Error] XML No Find FirstChildElement: missing",
-                                         L"[Info] xml_3 ModifyXml Success, Change=1 Error=183", L"[Info] Kickoff End"}));
+    EXPECT_EQ(
+        game.ReadLog().lines,
+        (std::vector<std::wstring>{
+            L"[Info] Kickoff Begin", L"[Info] LoadTask gid=0, Count=3", L"[Info] ini_1 ModifyIni Success",
+            L"[Info] json_2 ModifyJson Success, Change=1 Error=183", L"[Error] XML No Find FirstChildElement: missing",
+            L"[Info] xml_3 ModifyXml Success, Change=1 Error=183", L"[Info] Kickoff End"}));
 }
 
 }  // namespace

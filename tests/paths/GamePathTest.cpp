@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <windows.h>
 
 using namespace kickoff;
@@ -29,6 +31,12 @@ struct GameCase {
     bool ok;
     std::wstring expected;  // with "{X}"; empty when the lookup fails
 };
+
+// Names the case in test listings.
+void PrintTo(const GameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::wstring Expand(std::wstring text, const std::wstring& name)
 {
@@ -68,34 +76,67 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GetGamePathTest,
     testing::Values(
         GameCase{"RecordedFolder", L"a|D:\\{X}|b", SsdKind::None, L"", {{L'D', {}}}, true, L"D:\\{X}\\"},
-        GameCase{"RecordedFolderWithBackslash", L"a|D:\\{X}\\|b|c", SsdKind::None, L"", {{L'D', {}}}, true,
-                 L"D:\\{X}\\"},
+        GameCase{
+            "RecordedFolderWithBackslash", L"a|D:\\{X}\\|b|c", SsdKind::None, L"", {{L'D', {}}}, true, L"D:\\{X}\\"},
         GameCase{"TwoPiecesFail", L"a|D:\\{X}|", SsdKind::None, L"", {{L'D', {}}}, false, L""},
         GameCase{"EmptyDirectoryFails", L"a||b", SsdKind::None, L"", {{L'D', {}}}, false, L""},
-        GameCase{"RecordedDriveMissingFoundOnF", L"a|D:\\{X}|b", SsdKind::None, L"", {{L'F', {}}}, true,
-                 L"F:\\{X}\\"},
+        GameCase{"RecordedDriveMissingFoundOnF", L"a|D:\\{X}|b", SsdKind::None, L"", {{L'F', {}}}, true, L"F:\\{X}\\"},
         GameCase{"NoCopyAnywhereKeepsRecord", L"a|D:\\{X}|b", SsdKind::None, L"", {}, true, L"D:\\{X}\\"},
-        GameCase{"SsdNewerWins", L"a|D:\\{X}|b", SsdKind::Dword, L"E", {{L'D', 100}, {L'E', 200}}, true,
-                 L"E:\\{X}\\"},
-        GameCase{"OtherNewerWins", L"a|D:\\{X}|b", SsdKind::Dword, L"E", {{L'D', 300}, {L'E', 200}}, true,
-                 L"D:\\{X}\\"},
-        GameCase{"EqualTimesGiveSsd", L"a|D:\\{X}|b", SsdKind::Dword, L"E", {{L'D', 200}, {L'E', 200}}, true,
-                 L"E:\\{X}\\"},
-        GameCase{"MissingMarkersGiveSsd", L"a|D:\\{X}|b", SsdKind::Dword, L"E", {{L'D', {}}, {L'E', {}}}, true,
+        GameCase{"SsdNewerWins", L"a|D:\\{X}|b", SsdKind::Dword, L"E", {{L'D', 100}, {L'E', 200}}, true, L"E:\\{X}\\"},
+        GameCase{
+            "OtherNewerWins", L"a|D:\\{X}|b", SsdKind::Dword, L"E", {{L'D', 300}, {L'E', 200}}, true, L"D:\\{X}\\"},
+        GameCase{
+            "EqualTimesGiveSsd", L"a|D:\\{X}|b", SsdKind::Dword, L"E", {{L'D', 200}, {L'E', 200}}, true, L"E:\\{X}\\"},
+        GameCase{"MissingMarkersGiveSsd",
+                 L"a|D:\\{X}|b",
+                 SsdKind::Dword,
+                 L"E",
+                 {{L'D', {}}, {L'E', {}}},
+                 true,
                  L"E:\\{X}\\"},
         GameCase{"SsdOnlyCopy", L"a|D:\\{X}|b", SsdKind::String, L"E", {{L'E', {}}}, true, L"E:\\{X}\\"},
-        GameCase{"RecordOnSsdStillSearchesNewerElsewhere", L"a|E:\\{X}|b", SsdKind::Dword, L"E",
-                 {{L'E', 100}, {L'F', 500}}, true, L"F:\\{X}\\"},
-        GameCase{"RecordOnSsdOlderElsewhere", L"a|E:\\{X}|b", SsdKind::Dword, L"E", {{L'E', 500}, {L'G', 100}}, true,
+        GameCase{"RecordOnSsdStillSearchesNewerElsewhere",
+                 L"a|E:\\{X}|b",
+                 SsdKind::Dword,
+                 L"E",
+                 {{L'E', 100}, {L'F', 500}},
+                 true,
+                 L"F:\\{X}\\"},
+        GameCase{"RecordOnSsdOlderElsewhere",
+                 L"a|E:\\{X}|b",
+                 SsdKind::Dword,
+                 L"E",
+                 {{L'E', 500}, {L'G', 100}},
+                 true,
                  L"E:\\{X}\\"},
-        GameCase{"LowerCaseSsdWithRecordPresent", L"a|D:\\{X}|b", SsdKind::String, L"e", {{L'D', 100}, {L'E', 100}},
-                 true, L"e:\\{X}\\"},
-        GameCase{"LowerCaseSsdSearchesWhenRecordMissing", L"a|D:\\{X}|b", SsdKind::Dword, L"e", {{L'E', 100}}, true,
+        GameCase{"LowerCaseSsdWithRecordPresent",
+                 L"a|D:\\{X}|b",
+                 SsdKind::String,
+                 L"e",
+                 {{L'D', 100}, {L'E', 100}},
+                 true,
                  L"e:\\{X}\\"},
-        GameCase{"LongSsdStringNamesNoLetter", L"a|D:\\{X}|b", SsdKind::String, L"EF", {{L'D', 100}, {L'E', 900}},
-                 true, L"D:\\{X}\\"},
-        GameCase{"DrivesAToCAndOpticalNeverSearched", L"a|D:\\{X}|b", SsdKind::None, L"",
-                 {{L'A', {}}, {L'C', {}}, {L'H', {}}}, true, L"D:\\{X}\\"}),
+        GameCase{"LowerCaseSsdSearchesWhenRecordMissing",
+                 L"a|D:\\{X}|b",
+                 SsdKind::Dword,
+                 L"e",
+                 {{L'E', 100}},
+                 true,
+                 L"e:\\{X}\\"},
+        GameCase{"LongSsdStringNamesNoLetter",
+                 L"a|D:\\{X}|b",
+                 SsdKind::String,
+                 L"EF",
+                 {{L'D', 100}, {L'E', 900}},
+                 true,
+                 L"D:\\{X}\\"},
+        GameCase{"DrivesAToCAndOpticalNeverSearched",
+                 L"a|D:\\{X}|b",
+                 SsdKind::None,
+                 L"",
+                 {{L'A', {}}, {L'C', {}}, {L'H', {}}},
+                 true,
+                 L"D:\\{X}\\"}),
     [](const testing::TestParamInfo<GameCase>& info) { return std::string(info.param.name); });
 
 TEST(GetGamePath, MissingRecordOrKeyFails)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <windows.h>
 #include <shlobj.h>
 
@@ -59,13 +61,19 @@ struct PathCase {
     std::wstring expected;  // "<exe>" stands for the program's folder, "<appdata>" for the shell folder
 };
 
+// Names the case in test listings.
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class GetPathTest : public PathVariablesTest, public testing::WithParamInterface<PathCase> {};
 
 TEST_P(GetPathTest, Resolves)
 {
     std::wstring expected = GetParam().expected;
-    for (auto [token, value] : {std::pair<std::wstring, std::wstring>{L"<exe>", ExeDir()},
-                                {L"<appdata>", ShellFolder(CSIDL_APPDATA)}}) {
+    for (auto [token, value] :
+         {std::pair<std::wstring, std::wstring>{L"<exe>", ExeDir()}, {L"<appdata>", ShellFolder(CSIDL_APPDATA)}}) {
         if (const std::size_t pos = expected.find(token); pos != std::wstring::npos) {
             expected.replace(pos, token.size(), value);
         }
@@ -211,6 +219,12 @@ struct RegCase {
     std::wstring expected;  // "<game>" stands for game 12's folder in the separator's style
 };
 
+// Names the case in test listings.
+void PrintTo(const RegCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ReplaceFileVariablesTest : public PathVariablesTest, public testing::WithParamInterface<RegCase> {};
 
 TEST_P(ReplaceFileVariablesTest, RewritesPlaceholders)
@@ -245,26 +259,26 @@ TEST_P(ReplaceFileVariablesTest, RewritesPlaceholders)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReplaceFileVariablesTest,
-    testing::Values(
-        RegCase{"BackslashValueGetsTrailingSeparatorDoubled", L'\\', L"\"Path\"=\"|gamepath|\"\r\n",
-                L"\"Path\"=\"D:\\\\Games\\\\G\\\\\"\r\n"},
-        RegCase{"BackslashBeforeDoubledSeparatorAddsNone", L'\\', L"\"Exe\"=\"|gamepath|\\\\g.exe\"\r\n",
-                L"\"Exe\"=\"D:\\\\Games\\\\G\\\\g.exe\"\r\n"},
-        RegCase{"CurrentPathToo", L'\\', L"\"A\"=\"[currentpath]\"\r\n\"B\"=\"x[currentpath]\"\r\n",
-                L"\"A\"=\"D:\\\\Games\\\\G\\\\\"\r\n\"B\"=\"xD:\\\\Games\\\\G\\\\\"\r\n"},
-        RegCase{"SlashStyle", L'/', L"\"Path\"=\"|gamepath|/bin\"\r\n", L"\"Path\"=\"D:/Games/G/bin\"\r\n"},
-        RegCase{"NoStyleKeepsSeparators", L'\0', L"\"Path\"=\"|gamepath|\"\r\n", L"\"Path\"=\"D:\\Games\\G\\\"\r\n"},
-        RegCase{"PlaceholdersAfterWhiteSpaceStay", L'\\',
-                L"\"A\"= |gamepath|\r\n\t[currentpath]\r\n|gamepath|\r\n\"B\"=\"|gamepath|\"",
-                L"\"A\"= |gamepath|\r\n\t[currentpath]\r\n|gamepath|\r\n\"B\"=\"D:\\\\Games\\\\G\\\\\""},
-        RegCase{"GameIdInValueButNotAsKeyLine", L'\\',
-                L"Windows Registry Editor Version 5.00\r\n\r\n[12]\r\n[HKEY_CURRENT_USER\\Software\\G]\r\n"
-                L"\"Dir\"=\"[12]\"\r\n\"Exe\"=\"[12]\\\\g.exe\"\r\n",
-                L"Windows Registry Editor Version 5.00\r\n\r\n[12]\r\n[HKEY_CURRENT_USER\\Software\\G]\r\n"
-                L"\"Dir\"=\"<game>\"\r\n\"Exe\"=\"<game>g.exe\"\r\n"},
-        RegCase{"GameIdSlashStyle", L'/', L"\"Dir\"=\"[12]/data\"", L"\"Dir\"=\"<game>data\""},
-        RegCase{"UnknownGameIdStays", L'\\', L"\"Dir\"=\"[77]\"\r\n\"A\"=\"|gamepath|\"",
-                L"\"Dir\"=\"[77]\"\r\n\"A\"=\"D:\\\\Games\\\\G\\\\\""}),
+    testing::Values(RegCase{"BackslashValueGetsTrailingSeparatorDoubled", L'\\', L"\"Path\"=\"|gamepath|\"\r\n",
+                            L"\"Path\"=\"D:\\\\Games\\\\G\\\\\"\r\n"},
+                    RegCase{"BackslashBeforeDoubledSeparatorAddsNone", L'\\', L"\"Exe\"=\"|gamepath|\\\\g.exe\"\r\n",
+                            L"\"Exe\"=\"D:\\\\Games\\\\G\\\\g.exe\"\r\n"},
+                    RegCase{"CurrentPathToo", L'\\', L"\"A\"=\"[currentpath]\"\r\n\"B\"=\"x[currentpath]\"\r\n",
+                            L"\"A\"=\"D:\\\\Games\\\\G\\\\\"\r\n\"B\"=\"xD:\\\\Games\\\\G\\\\\"\r\n"},
+                    RegCase{"SlashStyle", L'/', L"\"Path\"=\"|gamepath|/bin\"\r\n", L"\"Path\"=\"D:/Games/G/bin\"\r\n"},
+                    RegCase{"NoStyleKeepsSeparators", L'\0', L"\"Path\"=\"|gamepath|\"\r\n",
+                            L"\"Path\"=\"D:\\Games\\G\\\"\r\n"},
+                    RegCase{"PlaceholdersAfterWhiteSpaceStay", L'\\',
+                            L"\"A\"= |gamepath|\r\n\t[currentpath]\r\n|gamepath|\r\n\"B\"=\"|gamepath|\"",
+                            L"\"A\"= |gamepath|\r\n\t[currentpath]\r\n|gamepath|\r\n\"B\"=\"D:\\\\Games\\\\G\\\\\""},
+                    RegCase{"GameIdInValueButNotAsKeyLine", L'\\',
+                            L"Windows Registry Editor Version 5.00\r\n\r\n[12]\r\n[HKEY_CURRENT_USER\\Software\\G]\r\n"
+                            L"\"Dir\"=\"[12]\"\r\n\"Exe\"=\"[12]\\\\g.exe\"\r\n",
+                            L"Windows Registry Editor Version 5.00\r\n\r\n[12]\r\n[HKEY_CURRENT_USER\\Software\\G]\r\n"
+                            L"\"Dir\"=\"<game>\"\r\n\"Exe\"=\"<game>g.exe\"\r\n"},
+                    RegCase{"GameIdSlashStyle", L'/', L"\"Dir\"=\"[12]/data\"", L"\"Dir\"=\"<game>data\""},
+                    RegCase{"UnknownGameIdStays", L'\\', L"\"Dir\"=\"[77]\"\r\n\"A\"=\"|gamepath|\"",
+                            L"\"Dir\"=\"[77]\"\r\n\"A\"=\"D:\\\\Games\\\\G\\\\\""}),
     [](const testing::TestParamInfo<RegCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PathVariablesTest, FileWithoutPlaceholdersIsNotCopied)

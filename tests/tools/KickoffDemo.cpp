@@ -43,7 +43,8 @@ int wmain(int argc, wchar_t** argv)
         for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileW(find, &entry)) {
             const std::wstring name = entry.cFileName;
             const std::wstring path = game.dir() + L"gamepatch\\" + name;
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name == L"gconfig.ini" || path == game.logPath()) {
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name == L"gconfig.ini" ||
+                path == game.logPath()) {
                 continue;
             }
             std::printf("--- %s ---\n%s\n", Narrow(path).c_str(), ReadBytes(path).c_str());

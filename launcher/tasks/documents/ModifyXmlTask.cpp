@@ -57,8 +57,8 @@ bool LoadXml(const std::wstring& path, const std::wstring& taskName, tinyxml2::X
     }
     document.Parse(bytes.data(), bytes.size());
     if (document.ErrorID() != tinyxml2::XML_SUCCESS) {
-        Logger::Instance().Print(Error, L"%s LoadXml Parse %s : %s, Result=%d", taskName.c_str(), L"Fail",
-                                 path.c_str(), static_cast<int>(document.ErrorID()));
+        Logger::Instance().Print(Error, L"%s LoadXml Parse %s : %s, Result=%d", taskName.c_str(), L"Fail", path.c_str(),
+                                 static_cast<int>(document.ErrorID()));
         return false;
     }
     return true;

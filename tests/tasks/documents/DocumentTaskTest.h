@@ -60,7 +60,8 @@ public:
         return readOnly;
     }
 
-    explicit FailingDrive(wchar_t drive) : folder_(std::wstring(1, drive) + L":\\kt-" + std::to_wstring(GetCurrentProcessId()) + L"\\")
+    explicit FailingDrive(wchar_t drive)
+        : folder_(std::wstring(1, drive) + L":\\kt-" + std::to_wstring(GetCurrentProcessId()) + L"\\")
     {
         CreateDirectoryW(folder_.c_str(), nullptr);
     }

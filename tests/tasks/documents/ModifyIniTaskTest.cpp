@@ -47,10 +47,9 @@ TEST_F(ModifyIniTaskTest, EntriesSplitAtFirstDollarAndFirstEqualsAfterIt)
     EXPECT_EQ(ReadIni(ini, L"a", L"b$c"), L"1");
     EXPECT_EQ(ReadIni(ini, L"New", L"Empty"), L"");
     EXPECT_EQ(ReadIni(ini, L"名前", L"キー"), L"値");
-    EXPECT_EQ(LogLines(), (std::vector<std::wstring>{L"[Error] ini_1 Unknown Key: $x=1",
-                                                     L"[Error] ini_1 Unknown Key: plain text",
-                                                     L"[Error] ini_1 Unknown Key: a$nothing",
-                                                     L"[Info] ini_1 ModifyIni Success"}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::wstring>{L"[Error] ini_1 Unknown Key: $x=1", L"[Error] ini_1 Unknown Key: plain text",
+                                         L"[Error] ini_1 Unknown Key: a$nothing", L"[Info] ini_1 ModifyIni Success"}));
 }
 
 TEST_F(ModifyIniTaskTest, SkvKeysAreAppliedInNumberOrderUpTo199)

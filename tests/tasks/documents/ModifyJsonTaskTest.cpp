@@ -24,6 +24,12 @@ struct TypeCase {
     Json::Value expected;
 };
 
+// Names the case in test listings.
+void PrintTo(const TypeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class JsonValueTypeTest : public testing::TestWithParam<TypeCase> {};
 
 TEST_P(JsonValueTypeTest, ChoosesTypeFromText)
@@ -33,23 +39,23 @@ TEST_P(JsonValueTypeTest, ChoosesTypeFromText)
     EXPECT_EQ(value, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, JsonValueTypeTest,
-    testing::Values(TypeCase{"Integer", L"8080", Json::Value(8080)},
-                    TypeCase{"QuotedNumberIsString", L"\"8080\"", Json::Value("8080")},
-                    TypeCase{"LoneMinusIsZero", L"-", Json::Value(0)},
-                    TypeCase{"LeadingPartOnly", L"12-3", Json::Value(12)},
-                    TypeCase{"Negative", L"-42", Json::Value(-42)},
-                    TypeCase{"ClampedHigh", L"99999999999", Json::Value(2147483647)},
-                    TypeCase{"ClampedLow", L"-99999999999", Json::Value(Json::Int(-2147483647 - 1))},
-                    TypeCase{"TrueAnyCase", L"TRUE", Json::Value(true)},
-                    TypeCase{"FalseAnyCase", L"False", Json::Value(false)},
-                    TypeCase{"YesIsString", L"yes", Json::Value("yes")},
-                    TypeCase{"DecimalIsString", L"1.5", Json::Value("1.5")},
-                    TypeCase{"EmptyIsString", L"", Json::Value("")},
-                    TypeCase{"OuterQuotesOnly", L"\"\"a\"b\"\"", Json::Value("a\"b")},
-                    TypeCase{"NonAsciiAsUtf8", L"游戏", Json::Value("\xE6\xB8\xB8\xE6\x88\x8F")}),
-    [](const testing::TestParamInfo<TypeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, JsonValueTypeTest,
+                         testing::Values(TypeCase{"Integer", L"8080", Json::Value(8080)},
+                                         TypeCase{"QuotedNumberIsString", L"\"8080\"", Json::Value("8080")},
+                                         TypeCase{"LoneMinusIsZero", L"-", Json::Value(0)},
+                                         TypeCase{"LeadingPartOnly", L"12-3", Json::Value(12)},
+                                         TypeCase{"Negative", L"-42", Json::Value(-42)},
+                                         TypeCase{"ClampedHigh", L"99999999999", Json::Value(2147483647)},
+                                         TypeCase{"ClampedLow", L"-99999999999",
+                                                  Json::Value(Json::Int(-2147483647 - 1))},
+                                         TypeCase{"TrueAnyCase", L"TRUE", Json::Value(true)},
+                                         TypeCase{"FalseAnyCase", L"False", Json::Value(false)},
+                                         TypeCase{"YesIsString", L"yes", Json::Value("yes")},
+                                         TypeCase{"DecimalIsString", L"1.5", Json::Value("1.5")},
+                                         TypeCase{"EmptyIsString", L"", Json::Value("")},
+                                         TypeCase{"OuterQuotesOnly", L"\"\"a\"b\"\"", Json::Value("a\"b")},
+                                         TypeCase{"NonAsciiAsUtf8", L"游戏", Json::Value("\xE6\xB8\xB8\xE6\x88\x8F")}),
+                         [](const testing::TestParamInfo<TypeCase>& info) { return std::string(info.param.name); });
 
 class ModifyJsonTaskTest : public DocumentTaskTest {
 protected:
@@ -120,6 +126,12 @@ struct BadDocumentCase {
     std::string bytes;
 };
 
+// Names the case in test listings.
+void PrintTo(const BadDocumentCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class UnparsableJsonTest : public ModifyJsonTaskTest, public testing::WithParamInterface<BadDocumentCase> {};
 
 TEST_P(UnparsableJsonTest, FailsWithParseLineAndKeepsFile)
@@ -135,7 +147,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnparsableJsonTest,
                                          BadDocumentCase{"TopLevelNumber", "42"},
                                          BadDocumentCase{"ByteOrderMark", "\xEF\xBB\xBF{\"a\": 1}"},
                                          BadDocumentCase{"Empty", ""}, BadDocumentCase{"Truncated", "{\"a\": [1, 2"}),
-                         [](const testing::TestParamInfo<BadDocumentCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<BadDocumentCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ModifyJsonTaskTest, WithoutSrcTheProgramFolderIsReadAndFails)
 {

@@ -52,10 +52,16 @@ protected:
 struct KeyCase {
     const char* name;
     std::wstring key;
-    std::vector<std::string> ids;       // after the run
-    std::vector<std::wstring> logLines; // before the summary
+    std::vector<std::string> ids;        // after the run
+    std::vector<std::wstring> logLines;  // before the summary
     int changes;
 };
+
+// Names the case in test listings.
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class XmlKeyTest : public ModifyXmlTaskTest, public testing::WithParamInterface<KeyCase> {};
 
@@ -85,14 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"IndexPastLast", L"list/item[2]@id", {}, {L"[Error] XML No Find NextSiblingElement: item"}, 0},
         KeyCase{"LetterIndexIsName", L"list/item[x]@id", {}, {L"[Error] XML No Find FirstChildElement: item[x]"}, 0},
         KeyCase{"EmptyIndexIsName", L"list/item[]@id", {}, {L"[Error] XML No Find FirstChildElement: item[]"}, 0},
-        KeyCase{"BracketNotLastIsName", L"list/item[1]x@id", {}, {L"[Error] XML No Find FirstChildElement: item[1]x"},
-                0},
+        KeyCase{
+            "BracketNotLastIsName", L"list/item[1]x@id", {}, {L"[Error] XML No Find FirstChildElement: item[1]x"}, 0},
         KeyCase{"LeadingSlash", L"/list/item@id", {}, {L"[Error] XML No Find FirstChildElement: "}, 0},
         KeyCase{"DoubledSlash", L"list//item@id", {}, {L"[Error] XML No Find FirstChildElement: "}, 0},
         KeyCase{"TrailingSlashAddsNoStep", L"list/item/@id", {"7", "2"}, {}, 1},
         KeyCase{"WrongRoot", L"item@id", {}, {L"[Error] XML No Find FirstChildElement: item"}, 0},
-        KeyCase{"NoElementPath", L"@id", {}, {}, 0},
-        KeyCase{"NewAttribute", L"list/item[1]@size", {"1", "2"}, {}, 1}),
+        KeyCase{"NoElementPath", L"@id", {}, {}, 0}, KeyCase{"NewAttribute", L"list/item[1]@size", {"1", "2"}, {}, 1}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ModifyXmlTaskTest, NewAttributeIsAddedAfterTheOthers)

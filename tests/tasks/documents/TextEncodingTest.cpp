@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <windows.h>
 
 using namespace kickoff;
@@ -28,7 +30,9 @@ TEST(TextEncoding, EmptyAndInvalidInput)
     EXPECT_EQ(Utf8ToWide(""), L"");
     EXPECT_EQ(WideToUtf8(L""), "");
     EXPECT_EQ(AnsiToWide(""), L"");
-    EXPECT_EQ(Utf8ToWide("a\xFF" "b"), L"a\uFFFDb");  // replaced, never failing the call
+    EXPECT_EQ(Utf8ToWide("a\xFF"
+                         "b"),
+              L"a\uFFFDb");  // replaced, never failing the call
 }
 
 TEST(TextEncoding, AnsiUsesTheSystemCodePage)
@@ -43,6 +47,14 @@ struct CollapseCase {
     std::wstring expected;
 };
 
+// Names the case in test listings.
+void PrintTo(const CollapseCase& c, std::ostream* os)
+{
+    for (wchar_t ch : c.input) {
+        *os << (ch < 128 ? static_cast<char>(ch) : '?');
+    }
+}
+
 class CollapseRepeatsTest : public testing::TestWithParam<CollapseCase> {};
 
 TEST_P(CollapseRepeatsTest, MakesRunsSingle)
@@ -52,12 +64,12 @@ TEST_P(CollapseRepeatsTest, MakesRunsSingle)
     EXPECT_EQ(text, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CollapseRepeatsTest,
-    testing::Values(CollapseCase{L"D:\\\\\\Games\\X\\\\game.exe", L'\\', L"D:\\Games\\X\\game.exe"},
-                    CollapseCase{L"\\\\server\\share\\x", L'\\', L"\\server\\share\\x"},
-                    CollapseCase{L"a//b///c/", L'/', L"a/b/c/"}, CollapseCase{L"a\\\\b", L'/', L"a\\\\b"},
-                    CollapseCase{L"", L'\\', L""}, CollapseCase{L"\\\\\\\\", L'\\', L"\\"},
-                    CollapseCase{L"aaa", L'a', L"a"}));
+INSTANTIATE_TEST_SUITE_P(Cases, CollapseRepeatsTest,
+                         testing::Values(CollapseCase{L"D:\\\\\\Games\\X\\\\game.exe", L'\\',
+                                                      L"D:\\Games\\X\\game.exe"},
+                                         CollapseCase{L"\\\\server\\share\\x", L'\\', L"\\server\\share\\x"},
+                                         CollapseCase{L"a//b///c/", L'/', L"a/b/c/"},
+                                         CollapseCase{L"a\\\\b", L'/', L"a\\\\b"}, CollapseCase{L"", L'\\', L""},
+                                         CollapseCase{L"\\\\\\\\", L'\\', L"\\"}, CollapseCase{L"aaa", L'a', L"a"}));
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 
 using namespace kickoff;
@@ -13,6 +15,12 @@ struct WaitCase {
     std::int64_t atLeastMs;
     std::int64_t belowMs;
 };
+
+// Names the case in test listings.
+void PrintTo(const WaitCase& c, std::ostream* os)
+{
+    *os << c.time << " ms";
+}
 
 class WaitTaskTest : public testing::TestWithParam<WaitCase> {};
 
