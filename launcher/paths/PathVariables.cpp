@@ -91,6 +91,14 @@ constexpr FolderVariable kFolderVariables[] = {
 };
 static_assert(sizeof(kFolderVariables) / sizeof(kFolderVariables[0]) == 62, "one row per folder variable");
 
+// The first `open` and the first `close` after it; false when either is missing.
+bool FindPair(const std::wstring& text, wchar_t open, wchar_t close, std::size_t& first, std::size_t& last)
+{
+    first = text.find(open);
+    last = first == std::wstring::npos ? std::wstring::npos : text.find(close, first + 1);
+    return last != std::wstring::npos;
+}
+
 bool AllDigits(const std::wstring& text)
 {
     return std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
@@ -99,9 +107,9 @@ bool AllDigits(const std::wstring& text)
 // Step 1 of ReplacePathVariable: the first [digits] pair.
 bool ReplaceGameId(std::wstring& text)
 {
-    const std::size_t open = text.find(L'[');
-    const std::size_t close = open == std::wstring::npos ? std::wstring::npos : text.find(L']', open + 1);
-    if (close == std::wstring::npos) {
+    std::size_t open = 0;
+    std::size_t close = 0;
+    if (!FindPair(text, L'[', L']', open, close)) {
         return true;
     }
     const std::wstring inner = text.substr(open + 1, close - open - 1);
@@ -122,9 +130,9 @@ bool ReplaceGameId(std::wstring& text)
 // Step 2: the first $...$ token.
 bool ReplaceFolder(std::wstring& text)
 {
-    const std::size_t first = text.find(L'$');
-    const std::size_t second = first == std::wstring::npos ? std::wstring::npos : text.find(L'$', first + 1);
-    if (second == std::wstring::npos) {
+    std::size_t first = 0;
+    std::size_t second = 0;
+    if (!FindPair(text, L'$', L'$', first, second)) {
         return true;
     }
     const std::wstring token = text.substr(first, second - first + 1);
@@ -141,9 +149,9 @@ bool ReplaceFolder(std::wstring& text)
 // Step 3: the first %NAME%.
 bool ReplaceEnvironment(std::wstring& text)
 {
-    const std::size_t first = text.find(L'%');
-    const std::size_t second = first == std::wstring::npos ? std::wstring::npos : text.find(L'%', first + 1);
-    if (second == std::wstring::npos) {
+    std::size_t first = 0;
+    std::size_t second = 0;
+    if (!FindPair(text, L'%', L'%', first, second)) {
         return true;
     }
     const std::wstring name = text.substr(first + 1, second - first - 1);

@@ -2,7 +2,8 @@
 #include "config/TextHelpers.h"
 #include "core/Logger.h"
 
-#include "TestFiles.h"
+#include "ConfigFiles.h"
+#include "LoggedTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +15,10 @@ using namespace kickoff::test;
 namespace {
 
 // A gconfig.ini in a temporary folder, with the log going to a file beside it.
-class ConfigFileTest : public testing::Test {
+class ConfigFileTest : public LoggedTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(Logger::Instance().OpenFile(dir / L"test.log")); }
-    void TearDown() override { Logger::Instance().Close(); }
+    TaskConfig Read(const std::wstring& text) { return WriteAndReadConfig(ini, text); }
 
-    TaskConfig Read(const std::wstring& text)
-    {
-        WriteUtf16(ini, text);
-        TaskConfig config;
-        config.iniPath = ini;
-        ReadTaskConfig(config);
-        return config;
-    }
-    std::vector<std::wstring> LogLines()
-    {
-        Logger::Instance().Close();
-        return ReadLog(dir / L"test.log").lines;
-    }
-
-    TempDir dir;
     std::wstring ini = dir / L"gconfig.ini";
 };
 

@@ -14,7 +14,8 @@
 #include "tasks/system/ShowMessageTask.h"
 #include "tasks/system/WaitTask.h"
 
-#include "TestFiles.h"
+#include "ConfigFiles.h"
+#include "LoggedTest.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,8 @@ using namespace kickoff::test;
 
 namespace {
 
-class TaskFactoryTest : public testing::Test {
+class TaskFactoryTest : public LoggedTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(Logger::Instance().OpenFile(dir / L"test.log")); }
-    void TearDown() override { Logger::Instance().Close(); }
-
     // Builds the task of one section written into a fresh gconfig.ini.
     template <typename T>
     std::shared_ptr<T> Make(const std::wstring& section, const std::wstring& body)
@@ -42,22 +40,8 @@ protected:
         return typed;
     }
 
-    TaskConfig Config(const std::wstring& text)
-    {
-        WriteUtf16(ini, text);
-        TaskConfig config;
-        config.iniPath = ini;
-        ReadTaskConfig(config);
-        return config;
-    }
+    TaskConfig Config(const std::wstring& text) { return WriteAndReadConfig(ini, text); }
 
-    std::vector<std::wstring> LogLines()
-    {
-        Logger::Instance().Close();
-        return ReadLog(dir / L"test.log").lines;
-    }
-
-    TempDir dir;
     std::wstring ini = dir / L"gconfig.ini";
 };
 

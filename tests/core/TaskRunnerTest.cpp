@@ -1,7 +1,7 @@
 #include "core/Logger.h"
 #include "core/TaskRunner.h"
 
-#include "TestFiles.h"
+#include "LoggedTest.h"
 
 #include <gtest/gtest.h>
 
@@ -140,25 +140,14 @@ private:
     Body body_;
 };
 
-class TaskRunnerTest : public testing::Test {
+class TaskRunnerTest : public LoggedTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(Logger::Instance().OpenFile(logPath)); }
-    void TearDown() override { Logger::Instance().Close(); }
-
     std::shared_ptr<Task> Make(std::int32_t type, const std::wstring& name, std::int32_t wait = 1,
                                TestTask::Body body = {}, FakePrerequisites* prerequisites = nullptr)
     {
         return std::make_shared<TestTask>(type, name, wait, journal, prerequisites, std::move(body));
     }
 
-    std::vector<std::wstring> LogLines()
-    {
-        Logger::Instance().Close();
-        return ReadLog(logPath).lines;
-    }
-
-    TempDir dir;
-    std::wstring logPath = dir / L"runner.log";
     Journal journal;
     std::int32_t continueRun = 1;
 };

@@ -29,15 +29,12 @@ TEST(Launch, WithoutCafeClientShowsOneBoxLogsErrorAndLoadsNoTask)
                                          L"[Info] Kickoff End"}));
 }
 
-class MenuProcessTest : public testing::TestWithParam<const wchar_t*> {};
-
-TEST_P(MenuProcessTest, RunningMenuProcessIsEnough)
+// Runs a logged game with an empty task list on the seat as the client stand-in left it and
+// checks that the tasks were loaded: no box, the LoadTask line between Begin and End.
+void ExpectTasksLoad()
 {
-    CafeClient client;
-    client.StartMenuProcess(GetParam());
     GameFolder game;
     game.WriteConfig(kLoggedConfig);
-
     const RunResult run = RunProgram(game.exePath());
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0u);
@@ -45,6 +42,15 @@ TEST_P(MenuProcessTest, RunningMenuProcessIsEnough)
     EXPECT_EQ(
         game.ReadLog().lines,
         (std::vector<std::wstring>{L"[Info] Kickoff Begin", L"[Info] LoadTask gid=0, Count=0", L"[Info] Kickoff End"}));
+}
+
+class MenuProcessTest : public testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(MenuProcessTest, RunningMenuProcessIsEnough)
+{
+    CafeClient client;
+    client.StartMenuProcess(GetParam());
+    ExpectTasksLoad();
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, MenuProcessTest,
@@ -56,16 +62,7 @@ TEST_P(ClientServiceTest, ServiceAloneIsEnough)
 {
     CafeClient client;
     client.CreateService(GetParam());
-    GameFolder game;
-    game.WriteConfig(kLoggedConfig);
-
-    const RunResult run = RunProgram(game.exePath());
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_TRUE(run.boxes.empty());
-    const std::vector<std::wstring> lines = game.ReadLog().lines;
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1], L"[Info] LoadTask gid=0, Count=0");
+    ExpectTasksLoad();
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ClientServiceTest, testing::Values(L"vdiskdrv", L"seatclient", L"deskclient"));

@@ -2,7 +2,7 @@
 
 #include "CafeClient.h"
 #include "GameDisks.h"
-#include "TestFiles.h"
+#include "LoggedTest.h"
 #include "core/LaunchContext.h"
 #include "core/Logger.h"
 
@@ -25,32 +25,21 @@ std::wstring ShellFolder(int csidl)
     return path;
 }
 
-class PathVariablesTest : public testing::Test {
+class PathVariablesTest : public LoggedTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Logger::Instance().OpenFile(dir / L"test.log"));
+        LoggedTest::SetUp();
         SetEnvironmentVariableW(L"KICKOFF_TEST_DIR", L"C:\\Env\\Dir");
     }
     void TearDown() override
     {
-        Logger::Instance().Close();
+        LoggedTest::TearDown();
         SetEnvironmentVariableW(L"KICKOFF_TEST_DIR", nullptr);
     }
-    std::vector<std::wstring> LogLines()
-    {
-        Logger::Instance().Close();
-        return ReadLog(dir / L"test.log").lines;
-    }
     // A game with id 12 whose folder exists on D:.
-    std::wstring AddGame12()
-    {
-        game.Create(L'D');
-        client.SetGameRecord(12, L"g|D:\\" + game.name() + L"|x");
-        return game.On(L'D') + L"\\";
-    }
+    std::wstring AddGame12() { return RegisterGame(client, game, 12, L'D'); }
 
-    TempDir dir;
     CafeClient client;
     GameCopies game;
 };
@@ -134,8 +123,7 @@ TEST_F(PathVariablesTest, UnknownGameFails)
 
 TEST_F(PathVariablesTest, EmptyBracketsLookUpGameZero)
 {
-    game.Create(L'E');
-    client.SetGameRecord(0, L"g|E:\\" + game.name() + L"|x");
+    RegisterGame(client, game, 0, L'E');
     std::wstring path = L"[]x.exe";
     ASSERT_TRUE(GetPath(path));
     EXPECT_EQ(path, game.On(L'E') + L"\\x.exe");

@@ -1,5 +1,6 @@
 #include "GameDisks.h"
 
+#include "CafeClient.h"
 #include "TestFiles.h"
 
 #include <windows.h>
@@ -57,6 +58,13 @@ void GameCopies::Create(wchar_t drive, std::optional<std::int64_t> markerSeconds
     FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
     SetFileTime(file, nullptr, nullptr, &time);
     CloseHandle(file);
+}
+
+std::wstring RegisterGame(CafeClient& client, GameCopies& copies, int gid, wchar_t drive)
+{
+    copies.Create(drive);
+    client.SetGameRecord(gid, L"g|" + copies.On(drive) + L"|x");
+    return copies.On(drive) + L"\\";
 }
 
 }  // namespace kickoff::test

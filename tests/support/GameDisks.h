@@ -32,4 +32,10 @@ private:
     std::vector<wchar_t> drives_;
 };
 
+class CafeClient;
+
+// Creates the game's copy on a drive and records it with the café client under `gid`;
+// returns the copy's folder with a trailing backslash, as GetGamePath gives it.
+std::wstring RegisterGame(CafeClient& client, GameCopies& copies, int gid, wchar_t drive);
+
 }  // namespace kickoff::test

@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* info)
 {
-    const DWORD code = info != nullptr && info->ExceptionRecord != nullptr ? info->ExceptionRecord->ExceptionCode : 1;
+    const EXCEPTION_RECORD* record = info != nullptr ? info->ExceptionRecord : nullptr;
+    const DWORD code = record != nullptr ? record->ExceptionCode : 1;
+    std::fprintf(stderr, "test program crashed: exception 0x%08lx at %p\n", code,
+                 record != nullptr ? record->ExceptionAddress : nullptr);
+    std::fflush(stderr);
     TerminateProcess(GetCurrentProcess(), code);
     return EXCEPTION_EXECUTE_HANDLER;
 }

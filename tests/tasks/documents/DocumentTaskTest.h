@@ -4,8 +4,7 @@
 
 #include "CafeClient.h"
 #include "GameDisks.h"
-#include "TestFiles.h"
-#include "core/Logger.h"
+#include "LoggedTest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,26 +12,11 @@
 
 namespace kickoff::test {
 
-class DocumentTaskTest : public testing::Test {
+class DocumentTaskTest : public LoggedTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(Logger::Instance().OpenFile(dir / L"test.log")); }
-    void TearDown() override { Logger::Instance().Close(); }
-
-    std::vector<std::wstring> LogLines()
-    {
-        Logger::Instance().Close();
-        return ReadLog(dir / L"test.log").lines;
-    }
-
     // Registers game 12 on D: and returns its folder (ending with a backslash).
-    std::wstring AddGame12()
-    {
-        game.Create(L'D');
-        client.SetGameRecord(12, L"g|D:\\" + game.name() + L"|x");
-        return game.On(L'D') + L"\\";
-    }
+    std::wstring AddGame12() { return RegisterGame(client, game, 12, L'D'); }
 
-    TempDir dir;
     CafeClient client;
     GameCopies game;
 };
