@@ -29,6 +29,8 @@ GameCopies::~GameCopies()
 {
     for (wchar_t drive : drives_) {
         RemoveTree(On(drive));
+        // The shared Games folder goes too once no other copy is left in it.
+        RemoveDirectoryW((std::wstring(1, drive) + L":\\Games").c_str());
     }
 }
 
