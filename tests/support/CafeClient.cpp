@@ -1,6 +1,7 @@
 #include "CafeClient.h"
 
 #include "TestFiles.h"
+#include "core/Handles.h"
 
 #include <tlhelp32.h>
 
@@ -22,46 +23,62 @@ void Require(bool ok, const char* what)
 
 void KillProcessesNamed(const wchar_t* name)
 {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
+    UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) {
         return;
     }
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
         if (lstrcmpiW(entry.szExeFile, name) == 0) {
-            if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
-                TerminateProcess(process, 0);
-                WaitForSingleObject(process, 5000);
-                CloseHandle(process);
+            UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+            if (process) {
+                TerminateProcess(process.get(), 0);
+                WaitForSingleObject(process.get(), 5000);
             }
         }
         entry.dwSize = sizeof(entry);
     }
-    CloseHandle(snapshot);
 }
 
 void DeleteServiceNamed(const wchar_t* name)
 {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    if (manager == nullptr) {
+    UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    if (!manager) {
         return;
     }
-    if (SC_HANDLE service = OpenServiceW(manager, name, DELETE)) {
-        DeleteService(service);
-        CloseServiceHandle(service);
+    UniqueService service(OpenServiceW(manager.get(), name, DELETE));
+    if (service) {
+        DeleteService(service.get());
     }
-    CloseServiceHandle(manager);
 }
 
-HKEY OpenClientKey()
+void DeleteClientKey()
 {
-    HKEY key = nullptr;
-    const LONG status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, CafeClient::kClientKey, 0, nullptr, 0,
-                                        KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key, nullptr);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(CafeClient::kClientKey) + L"\\GInfo").c_str(), KEY_WOW64_32KEY,
+                    0);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, CafeClient::kClientKey, KEY_WOW64_32KEY, 0);
+}
+
+// The client key, or its subkey GInfo, created when missing.
+UniqueKey CreateClientKey(const wchar_t* subkey = nullptr)
+{
+    const std::wstring path =
+        subkey == nullptr ? CafeClient::kClientKey : std::wstring(CafeClient::kClientKey) + L"\\" + subkey;
+    UniqueKey key;
+    const LONG status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
+                                        KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, key.put(), nullptr);
     SetLastError(static_cast<DWORD>(status));
     Require(status == ERROR_SUCCESS, "RegCreateKeyExW");
     return key;
+}
+
+void SetValue(const wchar_t* subkey, const std::wstring& name, DWORD type, const void* data, DWORD size)
+{
+    UniqueKey key = CreateClientKey(subkey);
+    const LONG status = RegSetValueExW(key.get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
+    SetLastError(static_cast<DWORD>(status));
+    Require(status == ERROR_SUCCESS, "RegSetValueExW");
 }
 
 }  // namespace
@@ -73,17 +90,15 @@ CafeClient::CafeClient()
 
 CafeClient::~CafeClient()
 {
-    for (HANDLE process : processes_) {
-        TerminateProcess(process, 0);
-        WaitForSingleObject(process, 5000);
-        CloseHandle(process);
+    for (const UniqueHandle& process : processes_) {
+        TerminateProcess(process.get(), 0);
+        WaitForSingleObject(process.get(), 5000);
     }
     for (const std::wstring& name : services_) {
         DeleteServiceNamed(name.c_str());
     }
     if (keyCreated_) {
-        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(kClientKey) + L"\\GInfo").c_str(), KEY_WOW64_32KEY, 0);
-        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kClientKey, KEY_WOW64_32KEY, 0);
+        DeleteClientKey();
     }
     if (!folder_.empty()) {
         RemoveTree(folder_);
@@ -98,8 +113,7 @@ void CafeClient::RemoveAll()
     for (const wchar_t* name : kServiceNames) {
         DeleteServiceNamed(name);
     }
-    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(kClientKey) + L"\\GInfo").c_str(), KEY_WOW64_32KEY, 0);
-    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kClientKey, KEY_WOW64_32KEY, 0);
+    DeleteClientKey();
 }
 
 void CafeClient::StartMenuProcess(const std::wstring& exeName)
@@ -119,57 +133,39 @@ void CafeClient::StartMenuProcess(const std::wstring& exeName)
     Require(CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(),
                            &startup, &info),
             "starting the menu process");
-    CloseHandle(info.hThread);
-    processes_.push_back(info.hProcess);
+    UniqueHandle thread(info.hThread);
+    processes_.emplace_back(info.hProcess);
 }
 
 void CafeClient::CreateService(const std::wstring& serviceName)
 {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    Require(manager != nullptr, "OpenSCManagerW");
+    UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    Require(manager.valid(), "OpenSCManagerW");
     const std::wstring binary = L"\"" + ProgramDir() + L"Sleeper.exe\"";
-    SC_HANDLE service = ::CreateServiceW(manager, serviceName.c_str(), serviceName.c_str(), SERVICE_ALL_ACCESS,
-                                         SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
-                                         binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
-    const DWORD error = GetLastError();
-    CloseServiceHandle(manager);
-    SetLastError(error);
-    Require(service != nullptr, "CreateServiceW");
-    CloseServiceHandle(service);
+    UniqueService service(::CreateServiceW(manager.get(), serviceName.c_str(), serviceName.c_str(), SERVICE_ALL_ACCESS,
+                                           SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                                           binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
+    Require(service.valid(), "CreateServiceW");
     services_.push_back(serviceName);
 }
 
 void CafeClient::SetGameRecord(int gid, const std::wstring& record)
 {
-    HKEY key = OpenClientKey();
     keyCreated_ = true;
-    HKEY games = nullptr;
-    const LONG status =
-        RegCreateKeyExW(key, L"GInfo", 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &games, nullptr);
-    RegCloseKey(key);
-    SetLastError(static_cast<DWORD>(status));
-    Require(status == ERROR_SUCCESS, "creating GInfo");
-    const std::wstring name = std::to_wstring(gid);
-    RegSetValueExW(games, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(record.c_str()),
-                   static_cast<DWORD>((record.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(games);
+    SetValue(L"GInfo", std::to_wstring(gid), REG_SZ, record.c_str(),
+             static_cast<DWORD>((record.size() + 1) * sizeof(wchar_t)));
 }
 
 void CafeClient::SetStringValue(const std::wstring& name, const std::wstring& value)
 {
-    HKEY key = OpenClientKey();
     keyCreated_ = true;
-    RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
+    SetValue(nullptr, name, REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
 void CafeClient::SetDwordValue(const std::wstring& name, DWORD value)
 {
-    HKEY key = OpenClientKey();
     keyCreated_ = true;
-    RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-    RegCloseKey(key);
+    SetValue(nullptr, name, REG_DWORD, &value, sizeof(value));
 }
 
 }  // namespace kickoff::test

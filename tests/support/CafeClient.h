@@ -3,6 +3,8 @@
 // started under the menu's name), its services (created through the service manager) and
 // its registry key in the 32-bit view. Everything made is removed again on destruction.
 
+#include "core/Handles.h"
+
 #include <windows.h>
 
 #include <string>
@@ -35,7 +37,7 @@ public:
 
 private:
     std::wstring folder_;
-    std::vector<HANDLE> processes_;
+    std::vector<UniqueHandle> processes_;
     std::vector<std::wstring> services_;
     bool keyCreated_ = false;
 };

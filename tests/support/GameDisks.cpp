@@ -2,6 +2,7 @@
 
 #include "CafeClient.h"
 #include "TestFiles.h"
+#include "core/Handles.h"
 
 #include <windows.h>
 
@@ -52,14 +53,13 @@ void GameCopies::Create(wchar_t drive, std::optional<std::int64_t> markerSeconds
     }
     CreateDirectoryW((dir + kMarkerFolder).c_str(), nullptr);
     const std::wstring marker = dir + kMarkerFolder + kMarkerFile;
-    HANDLE file = CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    UniqueFile file(CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file) {
         throw std::runtime_error("cannot create " + Narrow(marker));
     }
     const std::uint64_t ticks = static_cast<std::uint64_t>(kBaseSeconds + *markerSeconds) * 10000000u;
     FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
-    SetFileTime(file, nullptr, nullptr, &time);
-    CloseHandle(file);
+    SetFileTime(file.get(), nullptr, nullptr, &time);
 }
 
 std::wstring RegisterGame(CafeClient& client, GameCopies& copies, int gid, wchar_t drive)

@@ -1,5 +1,7 @@
 #include "KickoffRun.h"
 
+#include "core/Handles.h"
+
 #include <atomic>
 #include <cstdio>
 #include <stdexcept>
@@ -153,17 +155,17 @@ RunResult RunProgram(const std::wstring& exePath, const RunOptions& options)
         return result;
     }
     result.started = true;
-    CloseHandle(info.hThread);
+    UniqueHandle thread(info.hThread);
+    UniqueHandle process(info.hProcess);
     BoxWatcher watcher(info.dwProcessId, options.answer, options.printBoxes);
-    if (WaitForSingleObject(info.hProcess, static_cast<DWORD>(options.timeout.count())) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(process.get(), static_cast<DWORD>(options.timeout.count())) == WAIT_TIMEOUT) {
         result.timedOut = true;
-        TerminateProcess(info.hProcess, 258);
-        WaitForSingleObject(info.hProcess, 5000);
+        TerminateProcess(process.get(), 258);
+        WaitForSingleObject(process.get(), 5000);
     }
     result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
     result.boxes = watcher.Finish();
-    GetExitCodeProcess(info.hProcess, &result.exitCode);
-    CloseHandle(info.hProcess);
+    GetExitCodeProcess(process.get(), &result.exitCode);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "TestFiles.h"
 
+#include "core/Handles.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -70,8 +72,8 @@ void CopyTree(const std::wstring& from, const std::wstring& to)
     const std::wstring target = slash(to);
     CreateDirectoryW(target.c_str(), nullptr);
     WIN32_FIND_DATAW entry{};
-    HANDLE find = FindFirstFileW((source + L"*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) {
+    UniqueFind find(FindFirstFileW((source + L"*").c_str(), &entry));
+    if (!find) {
         throw std::runtime_error("cannot list " + Narrow(source));
     }
     do {
@@ -82,11 +84,9 @@ void CopyTree(const std::wstring& from, const std::wstring& to)
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             CopyTree(source + name, target + name);
         } else if (!CopyFileW((source + name).c_str(), (target + name).c_str(), FALSE)) {
-            FindClose(find);
             throw std::runtime_error("cannot copy " + Narrow(source + name));
         }
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &entry));
 }
 
 bool FileExists(const std::wstring& path)

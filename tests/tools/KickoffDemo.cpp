@@ -5,6 +5,7 @@
 #include "CafeClient.h"
 #include "KickoffRun.h"
 #include "TestFiles.h"
+#include "core/Handles.h"
 
 #include <cstdio>
 
@@ -39,8 +40,8 @@ int wmain(int argc, wchar_t** argv)
         }
         // The game's own files in gamepatch, as the tasks left them.
         WIN32_FIND_DATAW entry{};
-        HANDLE find = FindFirstFileW((game.dir() + L"gamepatch\\*").c_str(), &entry);
-        for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileW(find, &entry)) {
+        kickoff::UniqueFind find(FindFirstFileW((game.dir() + L"gamepatch\\*").c_str(), &entry));
+        for (BOOL more = find.valid(); more; more = FindNextFileW(find.get(), &entry)) {
             const std::wstring name = entry.cFileName;
             const std::wstring path = game.dir() + L"gamepatch\\" + name;
             if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name == L"gconfig.ini" ||
@@ -48,9 +49,6 @@ int wmain(int argc, wchar_t** argv)
                 continue;
             }
             std::printf("--- %s ---\n%s\n", Narrow(path).c_str(), ReadBytes(path).c_str());
-        }
-        if (find != INVALID_HANDLE_VALUE) {
-            FindClose(find);
         }
         return result.started && !result.timedOut && result.exitCode == 0 && log.exists ? 0 : 1;
     } catch (const std::exception& error) {

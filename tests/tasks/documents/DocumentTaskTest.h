@@ -5,6 +5,7 @@
 #include "CafeClient.h"
 #include "GameDisks.h"
 #include "LoggedTest.h"
+#include "core/Handles.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,9 @@ public:
     {
         const std::wstring probe = L"W:\\kickoff-probe";
         WriteBytes(probe, "x");
-        HANDLE file = CreateFileW(L"R:\\kickoff-probe", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        const bool readOnly = file == INVALID_HANDLE_VALUE && FileExists(L"R:\\kickoff-probe");
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
-        }
+        const bool readOnly =
+            !UniqueFile(CreateFileW(L"R:\\kickoff-probe", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)) &&
+            FileExists(L"R:\\kickoff-probe");
         DeleteFileW(probe.c_str());
         return readOnly;
     }
@@ -56,14 +55,14 @@ public:
     // Fills the drive with a file until no byte more fits.
     void FillUp()
     {
-        HANDLE file = CreateFileW((folder_ + L"filler").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        UniqueFile file(
+            CreateFileW((folder_ + L"filler").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(file.valid());
         const std::string chunk(512, 'f');
         DWORD written = 0;
-        while (WriteFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr) &&
+        while (WriteFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr) &&
                written == chunk.size()) {
         }
-        CloseHandle(file);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "tasks/documents/WholeFile.h"
 
 #include "TestFiles.h"
+#include "core/Handles.h"
 
 #include <gtest/gtest.h>
 
@@ -54,14 +55,14 @@ TEST(WholeFile, WriteToFileLockedByAnotherProgramFailsWithReason)
     const std::wstring path = dir / L"locked.ini";
     WriteBytes(path, "before");
     // A game holding its file open without sharing.
-    HANDLE holder = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    UniqueFile holder(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder.valid());
     std::string bytes = "unchanged";
     EXPECT_FALSE(WriteWholeFile(path, "after", 5));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_FALSE(ReadWholeFile(path, bytes));
     EXPECT_EQ(bytes, "unchanged");
-    CloseHandle(holder);
+    holder.reset();
     EXPECT_EQ(ReadBytes(path), "before");
 }
 
