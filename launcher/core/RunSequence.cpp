@@ -58,10 +58,9 @@ void RunLaunch(int argc, char** argv, LaunchContext& context)
 {
     ReadCommandLine(argc, argv, context);
 
-    auto brightadPosIds = std::make_shared<IdList>();
-    auto transmitIds = std::make_shared<IdList>();
-    context.brightadPosIds = brightadPosIds;
-    context.transmitIds = transmitIds;
+    // The run sequence owns the two id lists; LoadTask fills them.
+    context.brightadPosIds = std::make_shared<IdList>();
+    context.transmitIds = std::make_shared<IdList>();
 
     UniqueHandle prerequisites = StartPrerequisiteThread();
     {

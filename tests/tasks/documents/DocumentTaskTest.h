@@ -18,6 +18,19 @@ protected:
     // Registers game 12 on D: and returns its folder (ending with a backslash).
     std::wstring AddGame12() { return RegisterGame(client, game, 12, L'D'); }
 
+    // After an edit of `path` whose write failed on the full drive: the original bytes are
+    // back, the restore is logged, and the task's summary says "Fail" with the write's error.
+    void ExpectRestored(const std::wstring& path, const std::string& original, const std::wstring& taskName,
+                        const std::wstring& summaryStart)
+    {
+        EXPECT_EQ(ReadBytes(path), original);
+        const std::vector<std::wstring> lines = LogLines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], L"[Error] " + taskName + L" Restore Original Success : " + path + L", Error=0");
+        EXPECT_EQ(lines[1].rfind(summaryStart, 0), 0u) << Narrow(lines[1]);
+        EXPECT_NE(lines[1], summaryStart + L"0");
+    }
+
     CafeClient client;
     GameCopies game;
 };
@@ -26,7 +39,7 @@ protected:
 // filesystem, R: a read-only view of W:. Removed again on destruction.
 class FailingDrive {
 public:
-    // T: when the drive is really a tiny filesystem; empty otherwise (not root, no mount).
+    // Whether T: is really a tiny filesystem (not when the prefix could not mount one).
     static bool TinyDriveReady()
     {
         ULARGE_INTEGER total{};
@@ -51,6 +64,15 @@ public:
     ~FailingDrive() { RemoveTree(folder_); }
 
     [[nodiscard]] const std::wstring& folder() const { return folder_; }
+
+    // Writes a file of that name into the folder, then fills the drive up.
+    std::wstring PlaceAndFill(const std::wstring& name, const std::string& bytes)
+    {
+        const std::wstring path = folder_ + name;
+        WriteBytes(path, bytes);
+        FillUp();
+        return path;
+    }
 
     // Fills the drive with a file until no byte more fits.
     void FillUp()

@@ -177,18 +177,10 @@ TEST_F(ModifyJsonTaskTest, FailedWriteRestoresTheOriginalBytes)
         GTEST_SKIP() << "drive T: is not a tiny filesystem here (the test prefix mounts one when run as root)";
     }
     FailingDrive tiny(L'T');
-    const std::wstring path = tiny.folder() + L"settings.json";
-    WriteBytes(path, original);
-    tiny.FillUp();
+    const std::wstring path = tiny.PlaceAndFill(L"settings.json", original);
     // The new document is far larger than what the full drive can take.
     Run({{L"net.host", std::wstring(100000, L'h')}}, path);
-
-    EXPECT_EQ(ReadBytes(path), original);
-    const std::vector<std::wstring> lines = LogLines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], L"[Error] json_1 Restore Original Success : " + path + L", Error=0");
-    EXPECT_EQ(lines[1].rfind(L"[Info] json_1 ModifyJson Fail, Change=1 Error=", 0), 0u) << Narrow(lines[1]);
-    EXPECT_NE(lines[1], L"[Info] json_1 ModifyJson Fail, Change=1 Error=0");
+    ExpectRestored(path, original, L"json_1", L"[Info] json_1 ModifyJson Fail, Change=1 Error=");
 }
 
 }  // namespace

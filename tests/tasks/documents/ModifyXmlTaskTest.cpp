@@ -182,16 +182,9 @@ TEST_F(ModifyXmlTaskTest, FailedWriteRestoresTheOriginalBytes)
         GTEST_SKIP() << "drive T: is not a tiny filesystem here (the test prefix mounts one when run as root)";
     }
     FailingDrive tiny(L'T');
-    const std::wstring path = tiny.folder() + L"config.xml";
-    WriteBytes(path, kList);
-    tiny.FillUp();
+    const std::wstring path = tiny.PlaceAndFill(L"config.xml", kList);
     Run({{L"list/item", std::wstring(100000, L't')}}, path);
-
-    EXPECT_EQ(ReadBytes(path), kList);
-    const std::vector<std::wstring> lines = LogLines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], L"[Error] xml_1 Restore Original Success : " + path + L", Error=0");
-    EXPECT_EQ(lines[1].rfind(L"[Info] xml_1 ModifyXml Fail, Change=1 Error=", 0), 0u) << Narrow(lines[1]);
+    ExpectRestored(path, kList, L"xml_1", L"[Info] xml_1 ModifyXml Fail, Change=1 Error=");
 }
 
 }  // namespace
