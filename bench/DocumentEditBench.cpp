@@ -1,10 +1,13 @@
 // Cost of the JSON and XML edit tasks on 5 MB documents with 100 edits each, against
 // loading and printing the same document with the same library and nothing else (read the
 // file, parse, print, write the file). Runs both alternately and prints medians and ratios.
+#include "base/WholeFile.h"
 #include "core/Logger.h"
 #include "tasks/documents/ModifyJsonTask.h"
 #include "tasks/documents/ModifyXmlTask.h"
-#include "tasks/documents/WholeFile.h"
+
+#include <json/json.h>
+#include <tinyxml2.h>
 
 #include <windows.h>
 
@@ -91,8 +94,8 @@ int main(int argc, char** argv)
         jsonEdits.emplace_back(L"items[" + std::to_wstring(item) + L"].name", L"edited " + std::to_wstring(e));
         xmlEdits.emplace_back(L"catalog/item[" + std::to_wstring(item) + L"]@weight", std::to_wstring(e));
     }
-    ModifyJsonTask jsonTask(1, L"json_1", jsonPath, jsonEdits);
-    ModifyXmlTask xmlTask(2, L"xml_2", xmlPath, xmlEdits);
+    ModifyJsonTask jsonTask(1, L"json_1", {jsonPath, jsonEdits});
+    ModifyXmlTask xmlTask(2, L"xml_2", {xmlPath, xmlEdits});
 
     auto jsonReference = [&] {
         std::string bytes;

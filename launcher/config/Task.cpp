@@ -1,4 +1,4 @@
-#include "Task.h"
+#include "config/Task.h"
 
 #include "core/Logger.h"
 

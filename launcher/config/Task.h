@@ -1,5 +1,9 @@
 #pragma once
 // One configured action of a game's launch: one task section of gconfig.ini.
+//
+// A task type has one home: its class, a Settings struct with its keys, and a static Make
+// that reads those keys from its section (SectionReader). The factory knows each type only
+// by one row {keyword, code, Make} (config/TaskFactory.cpp).
 
 #include <cstdint>
 #include <memory>
@@ -7,6 +11,8 @@
 #include <vector>
 
 namespace kickoff {
+
+class SectionReader;
 
 enum TaskType : std::int32_t {
     kTaskLink = 1,
@@ -47,6 +53,9 @@ public:
 };
 
 using TaskList = std::vector<std::shared_ptr<Task>>;
+
+// Builds a task of one type from its section: the id comes from the section name.
+using TaskMaker = std::shared_ptr<Task> (*)(std::int32_t id, const SectionReader& keys);
 
 // Run of a task type whose action this build does not carry yet: one Warning line.
 int ReportTaskUnavailable(const Task& task);

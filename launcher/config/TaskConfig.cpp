@@ -1,7 +1,8 @@
-#include "TaskConfig.h"
+#include "config/TaskConfig.h"
 
-#include "TaskFactory.h"
-#include "TextHelpers.h"
+#include "base/TextHelpers.h"
+#include "config/SectionReader.h"
+#include "config/TaskFactory.h"
 #include "core/LaunchContext.h"
 #include "core/Logger.h"
 
@@ -14,19 +15,6 @@ namespace kickoff {
 
 namespace {
 
-struct TaskKeyword {
-    const wchar_t* keyword;
-    std::int32_t type;
-};
-
-// Searched in this order; the first keyword that begins with a section's type part wins,
-// so "r" is reg and "ru" is run.
-constexpr TaskKeyword kTaskKeywords[] = {
-    {L"link", kTaskLink}, {L"file", kTaskFile},   {L"reg", kTaskReg},       {L"run", kTaskRun},   {L"url", kTaskUrl},
-    {L"msg", kTaskMsg},   {L"shell", kTaskShell}, {L"ini", kTaskIni},       {L"json", kTaskJson}, {L"xml", kTaskXml},
-    {L"wait", kTaskWait}, {L"dlg", kTaskDlg},     {L"assreg", kTaskAssReg},
-};
-
 constexpr wchar_t kRuntimePrefix[] = L"runtime_";
 
 IdList ReadIdList(const std::wstring& iniPath, const wchar_t* key)
@@ -36,30 +24,7 @@ IdList ReadIdList(const std::wstring& iniPath, const wchar_t* key)
     return ParseIdList(value);
 }
 
-// The names of a double-null-terminated list as returned by the private-profile functions.
-std::vector<std::wstring> SplitNullList(const wchar_t* list, DWORD length)
-{
-    std::vector<std::wstring> items;
-    const wchar_t* end = list + length;
-    for (const wchar_t* item = list; item < end && *item != L'\0'; item += wcslen(item) + 1) {
-        items.emplace_back(item);
-    }
-    return items;
-}
-
 }  // namespace
-
-std::int32_t TaskTypeOfSection(const std::wstring& sectionName)
-{
-    const std::wstring typePart = sectionName.substr(0, sectionName.find(L'_'));
-    for (const TaskKeyword& entry : kTaskKeywords) {
-        if (typePart.size() <= wcslen(entry.keyword) &&
-            _wcsnicmp(entry.keyword, typePart.c_str(), typePart.size()) == 0) {
-            return entry.type;
-        }
-    }
-    return 0;
-}
 
 std::int32_t TaskIdOfSection(const std::wstring& sectionName)
 {
@@ -119,29 +84,12 @@ void ReadTaskConfig(TaskConfig& config)
                      [](const TaskSection& a, const TaskSection& b) { return a.id < b.id; });
 }
 
-KeyValuePairs ReadSectionPairs(const std::wstring& iniPath, const std::wstring& section)
-{
-    std::vector<wchar_t> buffer(kSectionChars, L'\0');
-    const DWORD length = GetPrivateProfileSectionW(section.c_str(), buffer.data(), kSectionChars, iniPath.c_str());
-    KeyValuePairs pairs;
-    for (const std::wstring& line : SplitNullList(buffer.data(), length)) {
-        std::vector<std::wstring> pieces = SplitText(line, L'=');
-        std::wstring key = pieces.empty() ? std::wstring() : pieces[0];
-        std::wstring value = pieces.size() >= 2 ? pieces[1] : std::wstring();
-        TrimSpace(key);
-        TrimSpace(value);
-        pairs.emplace_back(std::move(key), std::move(value));
-    }
-    return pairs;
-}
-
-TaskList LoadTaskFrom(const std::wstring& iniPath)
+TaskList LoadTaskFrom(const std::wstring& iniPath, LaunchContext& context)
 {
     TaskConfig config;
     config.iniPath = iniPath;
     ReadTaskConfig(config);
 
-    LaunchContext& context = GetLaunchContext();
     context.gid = config.gid;
     context.clickReport = config.clickReport;
     if (context.brightadPosIds) {
@@ -156,9 +104,9 @@ TaskList LoadTaskFrom(const std::wstring& iniPath)
     return tasks;
 }
 
-TaskList LoadTask()
+TaskList LoadTask(LaunchContext& context)
 {
-    return LoadTaskFrom(ExeDir() + L"gamepatch\\gconfig.ini");
+    return LoadTaskFrom(ExeDir() + L"gamepatch\\gconfig.ini", context);
 }
 
 }  // namespace kickoff

@@ -3,21 +3,21 @@
 // file is read only through the Windows private-profile functions, so its syntax, encodings
 // and case-insensitive names are theirs.
 
-#include "Task.h"
-#include "core/LaunchContext.h"
+#include "base/Types.h"
+#include "config/Task.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace kickoff {
 
+struct LaunchContext;
+
 // Buffer sizes of the private-profile reads, terminators included.
-constexpr std::size_t kIniValueChars = 2600;       // one string value
 constexpr std::size_t kIdListChars = 260;          // an id list of [main]
 constexpr std::size_t kSectionNamesChars = 26000;  // all section names
-constexpr std::size_t kSectionChars = 2600;        // one whole section
 
 struct TaskSection {
     std::int32_t id = 0;
@@ -35,18 +35,9 @@ struct TaskConfig {
     IdList transmitIds;
 };
 
-using KeyValuePairs = std::vector<std::pair<std::wstring, std::wstring>>;
-
 // Fills everything but iniPath from the file iniPath names. A missing file leaves all empty.
 void ReadTaskConfig(TaskConfig& config);
 
-// The whole section as (key, value) pairs in file order, both trimmed; text after a second
-// "=" is dropped, a line without "=" gives an empty value.
-[[nodiscard]] KeyValuePairs ReadSectionPairs(const std::wstring& iniPath, const std::wstring& section);
-
-// The type code of a section name's type part (the text before the first "_"): the first
-// keyword that begins with it, case-insensitively; 0 when none does.
-[[nodiscard]] std::int32_t TaskTypeOfSection(const std::wstring& sectionName);
 // The id part of a section name (after the first "_") as an integer; 0 without one.
 [[nodiscard]] std::int32_t TaskIdOfSection(const std::wstring& sectionName);
 // Parses an id list: pieces between commas, trimmed, used only when made of digits and "-".
@@ -54,8 +45,8 @@ void ReadTaskConfig(TaskConfig& config);
 
 // Reads exeDir\gamepatch\gconfig.ini, publishes gid, ClickReport and the id lists in the
 // launch context, and builds the ordered task list.
-[[nodiscard]] TaskList LoadTask();
+[[nodiscard]] TaskList LoadTask(LaunchContext& context);
 // The same for a configuration file named by its full path.
-[[nodiscard]] TaskList LoadTaskFrom(const std::wstring& iniPath);
+[[nodiscard]] TaskList LoadTaskFrom(const std::wstring& iniPath, LaunchContext& context);
 
 }  // namespace kickoff

@@ -1,11 +1,17 @@
 #pragma once
-// Builds task objects from their gconfig.ini sections.
+// Builds task objects from their gconfig.ini sections. Every task type is one row of the
+// factory's table: its keyword, its type code and its Make.
 
-#include "TaskConfig.h"
+#include "config/TaskConfig.h"
 
 namespace kickoff {
 
-// Reads the section's keys and builds the object of its type; null for a code outside 1..13.
+// The type code of a section name's type part (the text before the first "_"): the first
+// keyword of the table that begins with it, case-insensitively; 0 when none does.
+[[nodiscard]] std::int32_t TaskTypeOfSection(const std::wstring& sectionName);
+
+// Builds the object of the type's row, which reads its own keys; null for a code without a
+// row.
 [[nodiscard]] std::shared_ptr<Task> MakeTask(std::int32_t id, std::int32_t type, const std::wstring& sectionName,
                                              const std::wstring& iniPath);
 

@@ -1,7 +1,7 @@
-#include "ClientProbe.h"
+#include "core/ClientProbe.h"
 
-#include "Handles.h"
-#include "Logger.h"
+#include "base/Handles.h"
+#include "core/Logger.h"
 
 #include <winsvc.h>
 

@@ -1,7 +1,7 @@
-#include "LaunchContext.h"
+#include "core/LaunchContext.h"
 
-#include "Base64.h"
-#include "Logger.h"
+#include "core/Base64.h"
+#include "core/Logger.h"
 
 #include <windows.h>
 #include <shlwapi.h>

@@ -2,6 +2,8 @@
 // Process-wide values of one launch. Written by the main thread before any task runs and
 // only read afterwards, so tasks read them without a lock.
 
+#include "base/Types.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,8 +11,6 @@
 #include <vector>
 
 namespace kickoff {
-
-using IdList = std::vector<std::int32_t>;
 
 struct LaunchContext {
     // Buffer sizes of the two option texts, terminator included.

@@ -1,6 +1,6 @@
-#include "Logger.h"
+#include "core/Logger.h"
 
-#include "LaunchContext.h"
+#include "core/LaunchContext.h"
 
 #include <shlwapi.h>
 

@@ -2,7 +2,7 @@
 // The per-run log: gamepatch\<program name>.log, UTF-16LE with byte-order mark, one line per
 // event with the local time and a level tag. Switched on by [main] write_log of gconfig.ini.
 
-#include "Handles.h"
+#include "base/Handles.h"
 
 #include <atomic>
 #include <cstdint>

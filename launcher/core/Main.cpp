@@ -1,4 +1,4 @@
-#include "RunSequence.h"
+#include "core/RunSequence.h"
 
 int main(int argc, char** argv)
 {

@@ -1,13 +1,13 @@
-#include "RunSequence.h"
+#include "core/RunSequence.h"
 
 #include "config/TaskConfig.h"
 #include "prerequisites/Prerequisites.h"
 #include "report/UsageReport.h"
-#include "ClientProbe.h"
-#include "Handles.h"
-#include "LaunchContext.h"
-#include "Logger.h"
-#include "TaskRunner.h"
+#include "core/ClientProbe.h"
+#include "base/Handles.h"
+#include "core/LaunchContext.h"
+#include "core/Logger.h"
+#include "core/TaskRunner.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -64,7 +64,7 @@ void RunLaunch(int argc, char** argv, LaunchContext& context)
 
     UniqueHandle prerequisites = StartPrerequisiteThread();
     {
-        TaskList tasks = LoadTask();
+        TaskList tasks = LoadTask(context);
         std::int32_t continueRun = 1;
         RunTasks(tasks, std::move(prerequisites), &continueRun);
         // Every task thread has been joined here; the list is destroyed at the end of scope.

@@ -1,6 +1,6 @@
-#include "TaskRunner.h"
+#include "core/TaskRunner.h"
 
-#include "Logger.h"
+#include "core/Logger.h"
 
 #include <system_error>
 #include <thread>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/Task.h"
-#include "Handles.h"
+#include "base/Handles.h"
 
 #include <cstdint>
 

@@ -3,21 +3,25 @@
 #include "config/Task.h"
 
 #include <string>
-#include <vector>
 
 namespace kickoff {
 
 // Shows the skinned launcher dialog.
 class ShowKickoffDlgTask final : public Task {
 public:
-    ShowKickoffDlgTask(std::int32_t id, std::wstring name, std::wstring configPath)
-        : Task(id, kTaskDlg, std::move(name), 1), configPath(std::move(configPath))
+    struct Settings {
+        std::wstring configPath;  // full path of gconfig.ini, whose dialog keys the task reads
+    };
+
+    ShowKickoffDlgTask(std::int32_t id, std::wstring name, Settings settings)
+        : Task(id, kTaskDlg, std::move(name), 1), settings(std::move(settings))
     {
     }
 
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
     int Run(std::int32_t* continueRun) override;
 
-    const std::wstring configPath;  // full path of gconfig.ini
+    const Settings settings;
 };
 
 }  // namespace kickoff

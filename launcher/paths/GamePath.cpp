@@ -1,7 +1,7 @@
-#include "GamePath.h"
+#include "paths/GamePath.h"
 
-#include "config/TextHelpers.h"
-#include "core/Handles.h"
+#include "base/TextHelpers.h"
+#include "base/Handles.h"
 
 #include <windows.h>
 #include <shlwapi.h>

@@ -1,11 +1,11 @@
-#include "PathVariables.h"
+#include "paths/PathVariables.h"
 
-#include "GamePath.h"
-#include "config/TextHelpers.h"
+#include "paths/GamePath.h"
+#include "base/TextHelpers.h"
 #include "core/LaunchContext.h"
 #include "core/Logger.h"
-#include "tasks/documents/TextEncoding.h"
-#include "tasks/documents/WholeFile.h"
+#include "base/TextEncoding.h"
+#include "base/WholeFile.h"
 
 #include <windows.h>
 #include <shlobj.h>

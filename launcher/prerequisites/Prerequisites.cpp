@@ -1,4 +1,4 @@
-#include "Prerequisites.h"
+#include "prerequisites/Prerequisites.h"
 
 namespace kickoff {
 

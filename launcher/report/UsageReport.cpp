@@ -1,4 +1,4 @@
-#include "UsageReport.h"
+#include "report/UsageReport.h"
 
 namespace kickoff {
 

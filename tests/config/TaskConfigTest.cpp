@@ -1,5 +1,8 @@
 #include "config/TaskConfig.h"
-#include "config/TextHelpers.h"
+#include "base/TextHelpers.h"
+#include "config/SectionReader.h"
+#include "config/TaskFactory.h"
+#include "core/LaunchContext.h"
 #include "core/Logger.h"
 
 #include "ConfigFiles.h"
@@ -222,20 +225,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, SectionPairsTest,
 
 TEST_F(ConfigFileTest, LoadTaskFromMissingFileLogsZeroCount)
 {
-    const TaskList tasks = LoadTaskFrom(dir / L"gamepatch\\gconfig.ini");
+    LaunchContext context;
+    const TaskList tasks = LoadTaskFrom(dir / L"gamepatch\\gconfig.ini", context);
     EXPECT_TRUE(tasks.empty());
     EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Info] LoadTask gid=0, Count=0"});
 }
 
 TEST_F(ConfigFileTest, LoadTaskPublishesMainValuesInTheLaunchContext)
 {
-    LaunchContext& context = GetLaunchContext();
+    LaunchContext context;
     context.brightadPosIds = std::make_shared<IdList>(IdList{99});
     context.transmitIds = std::make_shared<IdList>();
     WriteUtf16(ini, L"[main]\r\ngid=1204\r\nClickReport=2\r\naddbrightadpos=1,2\r\ntransmit=3\r\n"
                     L"[run_1]\r\nexe=a.exe\r\n[msg_2]\r\n");
 
-    const TaskList tasks = LoadTaskFrom(ini);
+    const TaskList tasks = LoadTaskFrom(ini, context);
     ASSERT_EQ(tasks.size(), 2u);
     EXPECT_EQ(tasks[0]->name, L"run_1");
     EXPECT_EQ(tasks[1]->name, L"msg_2");
@@ -244,7 +248,6 @@ TEST_F(ConfigFileTest, LoadTaskPublishesMainValuesInTheLaunchContext)
     EXPECT_EQ(*context.brightadPosIds, (IdList{1, 2}));
     EXPECT_EQ(*context.transmitIds, IdList{3});
     EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Info] LoadTask gid=1204, Count=2"});
-    context = LaunchContext();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "CafeClient.h"
 
 #include "TestFiles.h"
-#include "core/Handles.h"
+#include "base/Handles.h"
 
 #include <tlhelp32.h>
 

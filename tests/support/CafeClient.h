@@ -3,7 +3,7 @@
 // started under the menu's name), its services (created through the service manager) and
 // its registry key in the 32-bit view. Everything made is removed again on destruction.
 
-#include "core/Handles.h"
+#include "base/Handles.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 
 #include "CafeClient.h"
 #include "TestFiles.h"
-#include "core/Handles.h"
+#include "base/Handles.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "KickoffRun.h"
 
-#include "core/Handles.h"
+#include "base/Handles.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "TestFiles.h"
 
-#include "core/Handles.h"
+#include "base/Handles.h"
 
 #include <windows.h>
 

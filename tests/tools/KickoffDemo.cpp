@@ -5,7 +5,7 @@
 #include "CafeClient.h"
 #include "KickoffRun.h"
 #include "TestFiles.h"
-#include "core/Handles.h"
+#include "base/Handles.h"
 
 #include <cstdio>
 

@@ -1,7 +1,8 @@
-#include "DocumentEdit.h"
+#include "tasks/documents/DocumentEdit.h"
 
-#include "TextEncoding.h"
-#include "WholeFile.h"
+#include "base/TextEncoding.h"
+#include "base/WholeFile.h"
+#include "config/SectionReader.h"
 #include "core/Logger.h"
 #include "paths/PathVariables.h"
 
@@ -25,15 +26,28 @@ bool WriteBytes(const std::wstring& path, const std::string& bytes)
 
 }  // namespace
 
-bool ResolveDocument(const Task& task, const std::wstring& src, std::wstring& path)
+DocumentSection ReadDocumentSection(const SectionReader& keys)
+{
+    DocumentSection section{std::wstring(), keys.Pairs()};
+    for (auto it = section.edits.begin(); it != section.edits.end(); ++it) {
+        if (it->first == L"src") {
+            section.src = it->second;
+            section.edits.erase(it);
+            break;
+        }
+    }
+    return section;
+}
+
+bool ResolveDocument(const std::wstring& taskName, const std::wstring& src, std::wstring& path)
 {
     path = src;
     if (!GetPath(path)) {
-        Logger::Instance().Print(Error, L"%s Get Path Fail : %s", task.name.c_str(), path.c_str());
+        Logger::Instance().Print(Error, L"%s Get Path Fail : %s", taskName.c_str(), path.c_str());
         return false;
     }
     if (!PathFileExistsW(path.c_str())) {
-        Logger::Instance().Print(Error, L"%s File Not Exist: %s", task.name.c_str(), path.c_str());
+        Logger::Instance().Print(Error, L"%s File Not Exist: %s", taskName.c_str(), path.c_str());
         return false;
     }
     return true;
@@ -48,7 +62,7 @@ std::wstring ExpandValue(const std::wstring& value)
     return expanded;
 }
 
-bool WriteDocument(const Task& task, const std::wstring& path, const std::string& text, const std::string& original)
+bool WriteDocument(const std::wstring& taskName, const std::wstring& path, const std::string& text, const std::string& original)
 {
     if (WriteBytes(path, text)) {
         return true;
@@ -56,7 +70,7 @@ bool WriteDocument(const Task& task, const std::wstring& path, const std::string
     // The write may have truncated the file already: put the original bytes back.
     const DWORD writeError = GetLastError();
     const bool restored = WriteBytes(path, original);
-    Logger::Instance().Print(Error, L"%s Restore Original %s : %s, Error=%u", task.name.c_str(),
+    Logger::Instance().Print(Error, L"%s Restore Original %s : %s, Error=%u", taskName.c_str(),
                              restored ? L"Success" : L"Fail", path.c_str(), restored ? 0u : GetLastError());
     SetLastError(writeError);
     return false;

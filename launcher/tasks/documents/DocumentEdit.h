@@ -1,15 +1,26 @@
 #pragma once
-// Steps the INI, JSON and XML edit tasks share.
+// Steps the INI, JSON and XML edit tasks share. Each takes the task's name, which begins
+// every line it logs.
 
-#include "config/Task.h"
+#include "base/Types.h"
 
 #include <string>
 
 namespace kickoff {
 
+class SectionReader;
+
+// The json and xml sections: the first line whose key is exactly "src" names the document;
+// every other line, a later "src" or "SRC" included, is an edit.
+struct DocumentSection {
+    std::wstring src;
+    KeyValuePairs edits;  // in file order
+};
+[[nodiscard]] DocumentSection ReadDocumentSection(const SectionReader& keys);
+
 // Resolves the task's document path (GetPath) and checks that the file exists; logs
 // "Get Path Fail" or "File Not Exist" with the task's name when not.
-[[nodiscard]] bool ResolveDocument(const Task& task, const std::wstring& src, std::wstring& path);
+[[nodiscard]] bool ResolveDocument(const std::wstring& taskName, const std::wstring& src, std::wstring& path);
 
 // A value with its path variables expanded; separators collapsed when something was
 // expanded. A variable that cannot be expanded (already logged) leaves the value as the
@@ -19,7 +30,7 @@ namespace kickoff {
 // Writes the edited document in place. When that fails, the document's original bytes are
 // written back, so a failed edit never leaves the game's file empty or cut short; the restore
 // is logged. The result is the write's, with its error code left as the last error.
-[[nodiscard]] bool WriteDocument(const Task& task, const std::wstring& path, const std::string& text,
+[[nodiscard]] bool WriteDocument(const std::wstring& taskName, const std::wstring& path, const std::string& text,
                                  const std::string& original);
 
 }  // namespace kickoff

@@ -1,21 +1,46 @@
-#include "ModifyIniTask.h"
+#include "tasks/documents/ModifyIniTask.h"
 
-#include "DocumentEdit.h"
+#include "tasks/documents/DocumentEdit.h"
+#include "config/SectionReader.h"
 #include "core/Logger.h"
 
 #include <windows.h>
 
+#include <cwchar>
+
 namespace kickoff {
+
+namespace {
+
+// Number range of the skv keys.
+constexpr int kFirstIniEdit = 1;
+constexpr int kLastIniEdit = 199;
+
+}  // namespace
+
+std::shared_ptr<Task> ModifyIniTask::Make(std::int32_t id, const SectionReader& keys)
+{
+    Settings settings{keys.Trimmed(L"src"), {}};
+    for (int number = kFirstIniEdit; number <= kLastIniEdit; ++number) {
+        wchar_t key[16] = {};
+        std::swprintf(key, 16, L"skv%d", number);
+        std::wstring value = keys.Raw(key);
+        if (!value.empty()) {
+            settings.edits.push_back(std::move(value));
+        }
+    }
+    return std::make_shared<ModifyIniTask>(id, keys.section(), std::move(settings));
+}
 
 int ModifyIniTask::Run(std::int32_t* /*continueRun*/)
 {
     std::wstring path;
-    if (!ResolveDocument(*this, src, path)) {
+    if (!ResolveDocument(name, settings.src, path)) {
         return 0;
     }
     Logger& log = Logger::Instance();
     bool allWritten = true;
-    for (const std::wstring& entry : edits) {
+    for (const std::wstring& entry : settings.edits) {
         // section$key=value: the first '$' ends the section, the first '=' after it the key.
         const std::size_t dollar = entry.find(L'$');
         const std::size_t equals = dollar == std::wstring::npos ? std::wstring::npos : entry.find(L'=', dollar + 1);
@@ -32,7 +57,7 @@ int ModifyIniTask::Run(std::int32_t* /*continueRun*/)
             log.Print(Error, L"%s ModifyIni %s:%s, Error=%u", name.c_str(), L"Fail", entry.c_str(), GetLastError());
         }
     }
-    if (!edits.empty()) {
+    if (!settings.edits.empty()) {
         log.Print(Info, L"%s ModifyIni %s", name.c_str(), allWritten ? L"Success" : L"Fail");
     }
     return 0;

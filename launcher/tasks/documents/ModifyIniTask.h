@@ -10,15 +10,20 @@ namespace kickoff {
 // Edits an INI file key by key.
 class ModifyIniTask final : public Task {
 public:
-    ModifyIniTask(std::int32_t id, std::wstring name, std::wstring src, std::vector<std::wstring> edits)
-        : Task(id, kTaskIni, std::move(name), 1), src(std::move(src)), edits(std::move(edits))
+    struct Settings {
+        std::wstring src;
+        std::vector<std::wstring> edits;  // the skv1..skv199 values in number order, as read
+    };
+
+    ModifyIniTask(std::int32_t id, std::wstring name, Settings settings)
+        : Task(id, kTaskIni, std::move(name), 1), settings(std::move(settings))
     {
     }
 
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
     int Run(std::int32_t* continueRun) override;
 
-    const std::wstring src;
-    const std::vector<std::wstring> edits;  // the skv1..skv199 values in number order, as read
+    const Settings settings;
 };
 
 }  // namespace kickoff

@@ -1,8 +1,11 @@
-#include "ModifyJsonTask.h"
+#include "tasks/documents/ModifyJsonTask.h"
 
-#include "DocumentEdit.h"
-#include "TextEncoding.h"
-#include "WholeFile.h"
+#include "tasks/documents/JsonDocument.h"
+
+#include "tasks/documents/DocumentEdit.h"
+#include "base/TextEncoding.h"
+#include "base/WholeFile.h"
+#include "config/SectionReader.h"
 #include "core/Logger.h"
 
 #include <windows.h>
@@ -85,10 +88,16 @@ bool LoadJson(const std::wstring& path, const std::wstring& taskName, Json::Valu
     return true;
 }
 
+std::shared_ptr<Task> ModifyJsonTask::Make(std::int32_t id, const SectionReader& keys)
+{
+    DocumentSection section = ReadDocumentSection(keys);
+    return std::make_shared<ModifyJsonTask>(id, keys.section(), Settings{std::move(section.src), std::move(section.edits)});
+}
+
 int ModifyJsonTask::Run(std::int32_t* /*continueRun*/)
 {
     std::wstring path;
-    if (!ResolveDocument(*this, src, path)) {
+    if (!ResolveDocument(name, settings.src, path)) {
         return 0;
     }
     Json::Value root;
@@ -98,7 +107,7 @@ int ModifyJsonTask::Run(std::int32_t* /*continueRun*/)
     }
 
     int changes = 0;
-    for (const auto& [key, value] : edits) {
+    for (const auto& [key, value] : settings.edits) {
         const Json::Path jsonPath(WideToUtf8(key));
         // Only values that exist are edited: no member or element is ever created.
         const Json::Value& current = jsonPath.resolve(root);
@@ -113,7 +122,7 @@ int ModifyJsonTask::Run(std::int32_t* /*continueRun*/)
     bool written = true;
     if (changes > 0) {
         const std::string text = Json::StyledWriter().write(root);
-        written = WriteDocument(*this, path, text, original);
+        written = WriteDocument(name, path, text, original);
     }
     Logger::Instance().Print(Info, L"%s ModifyJson %s, Change=%d Error=%d", name.c_str(),
                              written ? L"Success" : L"Fail", changes, static_cast<int>(GetLastError()));

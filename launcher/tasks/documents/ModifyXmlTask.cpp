@@ -1,9 +1,12 @@
-#include "ModifyXmlTask.h"
+#include "tasks/documents/ModifyXmlTask.h"
 
-#include "DocumentEdit.h"
-#include "TextEncoding.h"
-#include "WholeFile.h"
-#include "config/TextHelpers.h"
+#include "tasks/documents/XmlDocument.h"
+
+#include "tasks/documents/DocumentEdit.h"
+#include "base/TextEncoding.h"
+#include "base/WholeFile.h"
+#include "base/TextHelpers.h"
+#include "config/SectionReader.h"
 #include "core/Logger.h"
 
 #include <windows.h>
@@ -91,10 +94,16 @@ tinyxml2::XMLElement* FindElement(tinyxml2::XMLDocument& document, const XmlEdit
 
 }  // namespace
 
+std::shared_ptr<Task> ModifyXmlTask::Make(std::int32_t id, const SectionReader& keys)
+{
+    DocumentSection section = ReadDocumentSection(keys);
+    return std::make_shared<ModifyXmlTask>(id, keys.section(), Settings{std::move(section.src), std::move(section.edits)});
+}
+
 int ModifyXmlTask::Run(std::int32_t* /*continueRun*/)
 {
     std::wstring path;
-    if (!ResolveDocument(*this, src, path)) {
+    if (!ResolveDocument(name, settings.src, path)) {
         return 0;
     }
     tinyxml2::XMLDocument document;
@@ -104,7 +113,7 @@ int ModifyXmlTask::Run(std::int32_t* /*continueRun*/)
     }
 
     int changes = 0;
-    for (const auto& [key, value] : edits) {
+    for (const auto& [key, value] : settings.edits) {
         const XmlEditKey parsed = ParseXmlEditKey(WideToUtf8(key));
         if (parsed.steps.empty()) {
             continue;  // no element path: nothing to edit
@@ -128,7 +137,7 @@ int ModifyXmlTask::Run(std::int32_t* /*continueRun*/)
         document.Accept(&printer);
         // CStrSize counts the terminating zero, which is not written.
         const std::string text(printer.CStr(), static_cast<std::size_t>(std::max(printer.CStrSize() - 1, 0)));
-        written = WriteDocument(*this, path, text, original);
+        written = WriteDocument(name, path, text, original);
     }
     Logger::Instance().Print(Info, L"%s ModifyXml %s, Change=%d Error=%d", name.c_str(), written ? L"Success" : L"Fail",
                              changes, static_cast<int>(GetLastError()));

@@ -1,44 +1,29 @@
 #pragma once
 
-#include "config/TaskConfig.h"
-
-#include <tinyxml2.h>
+#include "base/Types.h"
+#include "config/Task.h"
 
 #include <string>
-#include <vector>
 
 namespace kickoff {
 
 // Changes elements and attributes inside an XML document by path.
 class ModifyXmlTask final : public Task {
 public:
-    ModifyXmlTask(std::int32_t id, std::wstring name, std::wstring src, KeyValuePairs edits)
-        : Task(id, kTaskXml, std::move(name), 1), src(std::move(src)), edits(std::move(edits))
+    struct Settings {
+        std::wstring src;
+        KeyValuePairs edits;  // every other line of the section, in file order
+    };
+
+    ModifyXmlTask(std::int32_t id, std::wstring name, Settings settings)
+        : Task(id, kTaskXml, std::move(name), 1), settings(std::move(settings))
     {
     }
 
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
     int Run(std::int32_t* continueRun) override;
 
-    const std::wstring src;
-    const KeyValuePairs edits;  // every other line of the section, in file order
+    const Settings settings;
 };
-
-// An edit key split at its last '@': the element steps (name and index of name[n]) and the
-// attribute name (empty: the element's text). Bytes are UTF-8.
-struct XmlEditKey {
-    struct Step {
-        std::string name;
-        int index = 0;  // siblings of the same name to pass; 0 or less: the first
-    };
-    std::vector<Step> steps;
-    std::string attribute;
-};
-
-[[nodiscard]] XmlEditKey ParseXmlEditKey(const std::string& key);
-
-// Reads and parses a document; logs its own failures. `bytes` receives the file's bytes as
-// read, so that a failed write can restore them.
-[[nodiscard]] bool LoadXml(const std::wstring& path, const std::wstring& taskName, tinyxml2::XMLDocument& document,
-                           std::string& bytes);
 
 }  // namespace kickoff

@@ -3,24 +3,28 @@
 #include "config/Task.h"
 
 #include <string>
-#include <vector>
 
 namespace kickoff {
 
 // Creates a directory junction, symbolic link or hard link.
 class CreateLinkTask final : public Task {
 public:
-    CreateLinkTask(std::int32_t id, std::wstring name, std::int32_t wait, std::wstring src, std::wstring dst,
-                   std::int32_t linkType)
-        : Task(id, kTaskLink, std::move(name), wait), src(std::move(src)), dst(std::move(dst)), linkType(linkType)
+    struct Settings {
+        std::wstring src;           // the existing target
+        std::wstring dst;           // the link to create
+        std::int32_t linkType = 1;  // key type
+        std::int32_t wait = 1;      // 0: on a thread of its own
+    };
+
+    CreateLinkTask(std::int32_t id, std::wstring name, Settings settings)
+        : Task(id, kTaskLink, std::move(name), settings.wait), settings(std::move(settings))
     {
     }
 
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
     int Run(std::int32_t* continueRun) override;
 
-    const std::wstring src;       // the existing target
-    const std::wstring dst;       // the link to create
-    const std::int32_t linkType;  // key type
+    const Settings settings;
 };
 
 }  // namespace kickoff

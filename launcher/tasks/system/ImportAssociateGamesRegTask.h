@@ -3,21 +3,25 @@
 #include "config/Task.h"
 
 #include <string>
-#include <vector>
 
 namespace kickoff {
 
 // Imports the registry files of associated games.
 class ImportAssociateGamesRegTask final : public Task {
 public:
-    ImportAssociateGamesRegTask(std::int32_t id, std::wstring name, std::wstring assGids)
-        : Task(id, kTaskAssReg, std::move(name), 1), assGids(std::move(assGids))
+    struct Settings {
+        std::wstring assGids;  // comma-separated game ids, as read (not trimmed)
+    };
+
+    ImportAssociateGamesRegTask(std::int32_t id, std::wstring name, Settings settings)
+        : Task(id, kTaskAssReg, std::move(name), 1), settings(std::move(settings))
     {
     }
 
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
     int Run(std::int32_t* continueRun) override;
 
-    const std::wstring assGids;  // comma-separated game ids, as read (not trimmed)
+    const Settings settings;
 };
 
 }  // namespace kickoff

@@ -3,22 +3,26 @@
 #include "config/Task.h"
 
 #include <string>
-#include <vector>
 
 namespace kickoff {
 
 // Imports a game's .reg file after rewriting its path placeholders.
 class ImportRegTask final : public Task {
 public:
-    ImportRegTask(std::int32_t id, std::wstring name, std::wstring src, wchar_t delimiter)
-        : Task(id, kTaskReg, std::move(name), 1), src(std::move(src)), delimiter(delimiter)
+    struct Settings {
+        std::wstring src;
+        wchar_t delimiter = L'\\';  // path separator written into the file; 0 for none
+    };
+
+    ImportRegTask(std::int32_t id, std::wstring name, Settings settings)
+        : Task(id, kTaskReg, std::move(name), 1), settings(std::move(settings))
     {
     }
 
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
     int Run(std::int32_t* continueRun) override;
 
-    const std::wstring src;
-    const wchar_t delimiter;  // path separator written into the file; 0 for none
+    const Settings settings;
 };
 
 }  // namespace kickoff

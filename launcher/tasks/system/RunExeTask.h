@@ -3,26 +3,28 @@
 #include "config/Task.h"
 
 #include <string>
-#include <vector>
 
 namespace kickoff {
 
 // Starts one of the game's programs.
 class RunExeTask final : public Task {
 public:
-    RunExeTask(std::int32_t id, std::wstring name, std::wstring exe, std::wstring param, std::int32_t show,
-               bool waitProcessExit)
-        : Task(id, kTaskRun, std::move(name), 1), exe(std::move(exe)), param(std::move(param)), show(show),
-          waitProcessExit(waitProcessExit)
+    struct Settings {
+        std::wstring exe;
+        std::wstring param;
+        std::int32_t show = 1;  // ShowWindow command
+        bool waitProcessExit = false;
+    };
+
+    RunExeTask(std::int32_t id, std::wstring name, Settings settings)
+        : Task(id, kTaskRun, std::move(name), 1), settings(std::move(settings))
     {
     }
 
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
     int Run(std::int32_t* continueRun) override;
 
-    const std::wstring exe;
-    const std::wstring param;
-    const std::int32_t show;  // ShowWindow command
-    const bool waitProcessExit;
+    const Settings settings;
 };
 
 }  // namespace kickoff

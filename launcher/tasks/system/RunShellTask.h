@@ -3,22 +3,26 @@
 #include "config/Task.h"
 
 #include <string>
-#include <vector>
 
 namespace kickoff {
 
 // Runs a command through cmd.exe.
 class RunShellTask final : public Task {
 public:
-    RunShellTask(std::int32_t id, std::wstring name, std::wstring run, std::int32_t show)
-        : Task(id, kTaskShell, std::move(name), 1), run(std::move(run)), show(show)
+    struct Settings {
+        std::wstring run;
+        std::int32_t show = 0;
+    };
+
+    RunShellTask(std::int32_t id, std::wstring name, Settings settings)
+        : Task(id, kTaskShell, std::move(name), 1), settings(std::move(settings))
     {
     }
 
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
     int Run(std::int32_t* continueRun) override;
 
-    const std::wstring run;
-    const std::int32_t show;
+    const Settings settings;
 };
 
 }  // namespace kickoff

@@ -1,16 +1,24 @@
-#include "ShowMessageTask.h"
+#include "tasks/system/ShowMessageTask.h"
+
+#include "config/SectionReader.h"
 
 #include <windows.h>
 
 namespace kickoff {
 
+std::shared_ptr<Task> ShowMessageTask::Make(std::int32_t id, const SectionReader& keys)
+{
+    return std::make_shared<ShowMessageTask>(
+        id, keys.section(), Settings{keys.Trimmed(L"title"), keys.Trimmed(L"txt"), keys.Int(L"continue", 0)});
+}
+
 int ShowMessageTask::Run(std::int32_t* continueRun)
 {
     // Whichever way the box is closed (OK, the close button, Esc), the run goes on as
     // continueValue says.
-    MessageBoxW(GetActiveWindow(), txt.c_str(), title.c_str(), MB_OK | MB_ICONINFORMATION);
+    MessageBoxW(GetActiveWindow(), settings.txt.c_str(), settings.title.c_str(), MB_OK | MB_ICONINFORMATION);
     if (continueRun != nullptr) {
-        *continueRun = continueValue;
+        *continueRun = settings.continueValue;
     }
     return 0;
 }

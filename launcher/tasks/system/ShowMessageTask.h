@@ -10,18 +10,21 @@ namespace kickoff {
 // only task type that can stop the run.
 class ShowMessageTask final : public Task {
 public:
-    ShowMessageTask(std::int32_t id, std::wstring name, std::wstring title, std::wstring txt,
-                    std::int32_t continueValue)
-        : Task(id, kTaskMsg, std::move(name), 1), title(std::move(title)), txt(std::move(txt)),
-          continueValue(continueValue)
+    struct Settings {
+        std::wstring title;
+        std::wstring txt;
+        std::int32_t continueValue = 0;  // 0 stops the run after the box
+    };
+
+    ShowMessageTask(std::int32_t id, std::wstring name, Settings settings)
+        : Task(id, kTaskMsg, std::move(name), 1), settings(std::move(settings))
     {
     }
 
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
     int Run(std::int32_t* continueRun) override;
 
-    const std::wstring title;
-    const std::wstring txt;
-    const std::int32_t continueValue;  // 0 stops the run after the box
+    const Settings settings;
 };
 
 }  // namespace kickoff

@@ -7,14 +7,19 @@ namespace kickoff {
 // Pauses the run for a configured time.
 class WaitTask final : public Task {
 public:
-    WaitTask(std::int32_t id, std::wstring name, std::int32_t time)
-        : Task(id, kTaskWait, std::move(name), 1), time(time)
+    struct Settings {
+        std::int32_t time = 0;  // milliseconds; 0 or less: no pause
+    };
+
+    WaitTask(std::int32_t id, std::wstring name, Settings settings)
+        : Task(id, kTaskWait, std::move(name), 1), settings(settings)
     {
     }
 
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
     int Run(std::int32_t* continueRun) override;
 
-    const std::int32_t time;  // milliseconds; 0 or less: no pause
+    const Settings settings;
 };
 
 }  // namespace kickoff

@@ -5,7 +5,7 @@
 #include "CafeClient.h"
 #include "GameDisks.h"
 #include "LoggedTest.h"
-#include "core/Handles.h"
+#include "base/Handles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "tasks/documents/ModifyJsonTask.h"
+#include "tasks/documents/JsonDocument.h"
 
 #include "DocumentTaskTest.h"
 #include "core/LaunchContext.h"
@@ -61,7 +62,7 @@ class ModifyJsonTaskTest : public DocumentTaskTest {
 protected:
     void Run(KeyValuePairs edits, const std::wstring& src)
     {
-        ModifyJsonTask task(1, L"json_1", src, std::move(edits));
+        ModifyJsonTask task(1, L"json_1", {src, std::move(edits)});
         task.Run(nullptr);
     }
 

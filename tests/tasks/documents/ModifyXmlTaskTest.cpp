@@ -1,4 +1,5 @@
 #include "tasks/documents/ModifyXmlTask.h"
+#include "tasks/documents/XmlDocument.h"
 
 #include "DocumentTaskTest.h"
 
@@ -19,7 +20,7 @@ class ModifyXmlTaskTest : public DocumentTaskTest {
 protected:
     void Run(KeyValuePairs edits, const std::wstring& src)
     {
-        ModifyXmlTask task(1, L"xml_1", src, std::move(edits));
+        ModifyXmlTask task(1, L"xml_1", {src, std::move(edits)});
         task.Run(nullptr);
     }
 

@@ -26,7 +26,7 @@ class WaitTaskTest : public testing::TestWithParam<WaitCase> {};
 
 TEST_P(WaitTaskTest, PausesForItsTimeAndLeavesTheFlagAlone)
 {
-    WaitTask task(1, L"wait_1", GetParam().time);
+    WaitTask task(1, L"wait_1", {GetParam().time});
     std::int32_t flag = 1;
     const auto begin = std::chrono::steady_clock::now();
     task.Run(&flag);

@@ -1,6 +1,6 @@
-#include "WholeFile.h"
+#include "base/WholeFile.h"
 
-#include "core/Handles.h"
+#include "base/Handles.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "tasks/documents/TextEncoding.h"
+#include "base/TextEncoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "tasks/documents/WholeFile.h"
+#include "base/WholeFile.h"
 
 #include "TestFiles.h"
-#include "core/Handles.h"
+#include "base/Handles.h"
 
 #include <gtest/gtest.h>
 

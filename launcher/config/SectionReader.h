@@ -1,0 +1,51 @@
+#pragma once
+// The keys of one gconfig.ini section, read through the Windows private-profile functions.
+// Every task type reads its own keys through this in its own Make.
+
+#include "base/Types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kickoff {
+
+// Buffer sizes of the private-profile reads, terminators included.
+constexpr std::size_t kIniValueChars = 2600;  // one string value
+constexpr std::size_t kSectionChars = 2600;   // one whole section
+
+// The whole section as (key, value) pairs in file order, both trimmed; text after a second
+// "=" is dropped, a line without "=" gives an empty value.
+[[nodiscard]] KeyValuePairs ReadSectionPairs(const std::wstring& iniPath, const std::wstring& section);
+
+class SectionReader {
+public:
+    SectionReader(std::wstring iniPath, std::wstring section) : ini_(std::move(iniPath)), section_(std::move(section))
+    {
+    }
+
+    [[nodiscard]] const std::wstring& iniPath() const noexcept { return ini_; }
+    // The section name as the file spells it.
+    [[nodiscard]] const std::wstring& section() const noexcept { return section_; }
+
+    // The value as the private-profile functions give it (they drop blanks around a value
+    // that is not quoted); empty when the key is missing.
+    [[nodiscard]] std::wstring Raw(const wchar_t* key) const;
+    // Raw, then white space removed at both ends.
+    [[nodiscard]] std::wstring Trimmed(const wchar_t* key) const;
+    // The integer the private-profile functions read (they wrap modulo 2^32), or fallback
+    // when the key is missing.
+    [[nodiscard]] std::int32_t Int(const wchar_t* key, std::int32_t fallback) const;
+    // ReadSectionPairs of this section.
+    [[nodiscard]] KeyValuePairs Pairs() const { return ReadSectionPairs(ini_, section_); }
+
+private:
+    std::wstring ini_;
+    std::wstring section_;
+};
+
+// The names of a double-null-terminated list as returned by the private-profile functions,
+// at most `length` characters of it.
+[[nodiscard]] std::vector<std::wstring> SplitNullList(const wchar_t* list, std::size_t length);
+
+}  // namespace kickoff

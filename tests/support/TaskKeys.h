@@ -1,0 +1,26 @@
+#pragma once
+// Reads one task section the way the factory hands it to a task type's Make.
+
+#include "TestFiles.h"
+#include "config/SectionReader.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace kickoff::test {
+
+// Writes a gconfig.ini (UTF-16) holding the section, followed by another section with a
+// key of the same name, and builds the task through T::Make.
+template <typename T>
+std::shared_ptr<T> MakeFromSection(const std::wstring& ini, std::int32_t id, const std::wstring& section,
+                                   const std::wstring& body)
+{
+    WriteUtf16(ini, L"[" + section + L"]\r\n" + body + L"[other_1]\r\nsrc=elsewhere\r\n");
+    auto typed = std::dynamic_pointer_cast<T>(T::Make(id, SectionReader(ini, section)));
+    EXPECT_NE(typed, nullptr) << "no task for " << Narrow(section);
+    return typed;
+}
+
+}  // namespace kickoff::test

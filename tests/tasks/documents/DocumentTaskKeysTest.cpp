@@ -1,0 +1,58 @@
+// The keys the INI, JSON and XML edit tasks read from their sections.
+#include "tasks/documents/ModifyIniTask.h"
+#include "tasks/documents/ModifyJsonTask.h"
+#include "tasks/documents/ModifyXmlTask.h"
+
+#include "TaskKeys.h"
+
+#include <gtest/gtest.h>
+
+using namespace kickoff;
+using namespace kickoff::test;
+
+namespace {
+
+class DocumentTaskKeysTest : public testing::Test {
+protected:
+    template <typename T>
+    std::shared_ptr<T> Make(std::int32_t id, const std::wstring& section, const std::wstring& body)
+    {
+        return MakeFromSection<T>(ini, id, section, body);
+    }
+
+    TempDir dir;
+    std::wstring ini = dir / L"gconfig.ini";
+};
+
+TEST_F(DocumentTaskKeysTest, DefaultsWithoutKeys)
+{
+    auto ini = Make<ModifyIniTask>(8, L"ini_8", L"");
+    EXPECT_TRUE(ini->settings.edits.empty());
+    EXPECT_EQ(ini->wait, 1);
+
+    auto json = Make<ModifyJsonTask>(10, L"json_10", L"");
+    EXPECT_EQ(json->settings.src, L"");
+    EXPECT_TRUE(json->settings.edits.empty());
+    EXPECT_EQ(json->wait, 1);
+}
+
+TEST_F(DocumentTaskKeysTest, IniEditsComeFromSkvKeysInNumberOrderUntrimmedUpTo199)
+{
+    auto ini = Make<ModifyIniTask>(1, L"ini_1", L"src= C:\\a.ini \r\nskv3=S$k=3\r\nskv1=S$k=1\r\nskv200=never\r\n"
+                                                L"skv199=\" last \"\r\nskv2=\r\nskv0=zero\r\n");
+    EXPECT_EQ(ini->settings.src, L"C:\\a.ini");
+    EXPECT_EQ(ini->settings.edits, (std::vector<std::wstring>{L"S$k=1", L"S$k=3", L" last "}));
+}
+
+TEST_F(DocumentTaskKeysTest, DocumentSectionsTakeTheFirstExactSrcLine)
+{
+    auto json = Make<ModifyJsonTask>(1, L"json_1", L"SRC=C:\\a.json\r\nnet.port=8080\r\n");
+    EXPECT_EQ(json->settings.src, L"");
+    EXPECT_EQ(json->settings.edits, (KeyValuePairs{{L"SRC", L"C:\\a.json"}, {L"net.port", L"8080"}}));
+
+    auto xml = Make<ModifyXmlTask>(2, L"xml_2", L"a@b=1\r\nsrc= C:\\first.xml \r\nsrc=C:\\second.xml\r\n");
+    EXPECT_EQ(xml->settings.src, L"C:\\first.xml");
+    EXPECT_EQ(xml->settings.edits, (KeyValuePairs{{L"a@b", L"1"}, {L"src", L"C:\\second.xml"}}));
+}
+
+}  // namespace
