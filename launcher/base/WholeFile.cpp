@@ -27,8 +27,11 @@ bool ReadWholeFile(const std::wstring& path, std::string& bytes)
     return ok && read == size.LowPart;
 }
 
-bool WriteWholeFile(const std::wstring& path, const void* data, std::int32_t length)
+bool WriteWholeFile(const std::wstring& path, const void* data, std::int32_t length, bool* truncated)
 {
+    if (truncated != nullptr) {
+        *truncated = false;
+    }
     if (length < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -37,6 +40,9 @@ bool WriteWholeFile(const std::wstring& path, const void* data, std::int32_t len
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         return false;
+    }
+    if (truncated != nullptr) {
+        *truncated = true;
     }
     DWORD written = 0;
     const BOOL ok = WriteFile(file.get(), data, static_cast<DWORD>(length), &written, nullptr);

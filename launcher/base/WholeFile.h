@@ -12,7 +12,9 @@ namespace kickoff {
 [[nodiscard]] bool ReadWholeFile(const std::wstring& path, std::string& bytes);
 
 // Creates or truncates the file and writes the bytes in place (no temporary file, so hard
-// links and attributes stay). True only when every byte was written.
-[[nodiscard]] bool WriteWholeFile(const std::wstring& path, const void* data, std::int32_t length);
+// links and attributes stay). True only when every byte was written. `truncated`, when given,
+// tells whether the file was opened (and so emptied) before a failure.
+[[nodiscard]] bool WriteWholeFile(const std::wstring& path, const void* data, std::int32_t length,
+                                  bool* truncated = nullptr);
 
 }  // namespace kickoff

@@ -1,31 +1,42 @@
 #include "config/SectionReader.h"
 
 #include "base/TextHelpers.h"
+#include "core/Logger.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 
 namespace kickoff {
 
-std::vector<std::wstring> SplitNullList(const wchar_t* list, std::size_t length)
+ProfileList SplitProfileList(const wchar_t* list, std::size_t length, std::size_t capacity)
 {
-    std::vector<std::wstring> items;
-    const wchar_t* end = list + length;
+    ProfileList result;
+    const wchar_t* end = list + std::min(length, capacity);
     for (const wchar_t* item = list; item < end && *item != L'\0';) {
         const std::size_t chars = wcsnlen(item, static_cast<std::size_t>(end - item));
-        items.emplace_back(item, chars);
+        result.items.emplace_back(item, chars);
         item += chars + 1;
     }
-    return items;
+    if (capacity >= 2 && length == capacity - 2 && !result.items.empty()) {
+        result.items.pop_back();
+        result.cut = true;
+    }
+    return result;
 }
 
 KeyValuePairs ReadSectionPairs(const std::wstring& iniPath, const std::wstring& section)
 {
     std::vector<wchar_t> buffer(kSectionChars, L'\0');
     const DWORD length = GetPrivateProfileSectionW(section.c_str(), buffer.data(), kSectionChars, iniPath.c_str());
+    const ProfileList lines = SplitProfileList(buffer.data(), length, kSectionChars);
+    if (lines.cut) {
+        Logger::Instance().Print(Warning, L"Section %s Over %u Characters, Later Lines Left Out", section.c_str(),
+                                 static_cast<unsigned>(kSectionChars));
+    }
     KeyValuePairs pairs;
-    for (const std::wstring& line : SplitNullList(buffer.data(), length)) {
+    for (const std::wstring& line : lines.items) {
         std::vector<std::wstring> pieces = SplitText(line, L'=');
         std::wstring key = pieces.empty() ? std::wstring() : pieces[0];
         std::wstring value = pieces.size() >= 2 ? pieces[1] : std::wstring();

@@ -15,7 +15,8 @@ constexpr std::size_t kIniValueChars = 2600;  // one string value
 constexpr std::size_t kSectionChars = 2600;   // one whole section
 
 // The whole section as (key, value) pairs in file order, both trimmed; text after a second
-// "=" is dropped, a line without "=" gives an empty value.
+// "=" is dropped, a line without "=" gives an empty value. Lines past the buffer are not
+// seen (one Warning line says so).
 [[nodiscard]] KeyValuePairs ReadSectionPairs(const std::wstring& iniPath, const std::wstring& section);
 
 class SectionReader {
@@ -44,8 +45,14 @@ private:
     std::wstring section_;
 };
 
-// The names of a double-null-terminated list as returned by the private-profile functions,
-// at most `length` characters of it.
-[[nodiscard]] std::vector<std::wstring> SplitNullList(const wchar_t* list, std::size_t length);
+// A double-null-terminated list that GetPrivateProfileSectionNamesW or GetPrivateProfileSectionW
+// wrote into a buffer of `capacity` characters, `length` being their result. When the list
+// does not fit, they cut its last item short and return capacity - 2: that item is dropped
+// (`cut` is set), since a cut section name or line would be read as another one.
+struct ProfileList {
+    std::vector<std::wstring> items;
+    bool cut = false;
+};
+[[nodiscard]] ProfileList SplitProfileList(const wchar_t* list, std::size_t length, std::size_t capacity);
 
 }  // namespace kickoff

@@ -57,7 +57,12 @@ void ReadTaskConfig(TaskConfig& config)
 
     std::vector<wchar_t> names(kSectionNamesChars, L'\0');
     const DWORD length = GetPrivateProfileSectionNamesW(names.data(), kSectionNamesChars, config.iniPath.c_str());
-    for (const std::wstring& name : SplitNullList(names.data(), length)) {
+    const ProfileList sectionNames = SplitProfileList(names.data(), length, kSectionNamesChars);
+    if (sectionNames.cut) {
+        Logger::Instance().Print(Warning, L"Section Names Over %u Characters, Later Sections Left Out",
+                                 static_cast<unsigned>(kSectionNamesChars));
+    }
+    for (const std::wstring& name : sectionNames.items) {
         if (_wcsicmp(name.c_str(), L"main") == 0) {
             const wchar_t* ini = config.iniPath.c_str();
             config.gid = static_cast<std::int32_t>(GetPrivateProfileIntW(L"main", L"gid", 0, ini));

@@ -250,4 +250,50 @@ TEST_F(ConfigFileTest, LoadTaskPublishesMainValuesInTheLaunchContext)
     EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Info] LoadTask gid=1204, Count=2"});
 }
 
+// The names buffer holds 26000 characters; the private-profile functions cut the last name
+// that does not fit. A cut name must not become a section (msg_123 cut to "m" would be a
+// message task with id 0).
+TEST_F(ConfigFileTest, SectionNamesPastTheBufferAreLeftOutWhole)
+{
+    std::wstring text;
+    for (int id = 1; id <= 10000; ++id) {
+        text += L"[msg_" + std::to_wstring(id) + L"]\r\n";
+    }
+    const TaskConfig config = Read(text);
+    ASSERT_FALSE(config.sections.empty());
+    for (std::size_t i = 0; i < config.sections.size(); ++i) {
+        ASSERT_EQ(config.sections[i].sectionName, L"msg_" + std::to_wstring(i + 1));
+    }
+    EXPECT_LT(config.sections.size(), 10000u);
+    EXPECT_EQ(LogLines(),
+              std::vector<std::wstring>{L"[Warning] Section Names Over 26000 Characters, Later Sections Left Out"});
+}
+
+TEST_F(ConfigFileTest, OneNameLongerThanTheBufferIsNotSeen)
+{
+    const TaskConfig config = Read(L"[run_" + std::wstring(26000, L'7') + L"]\r\nexe=a.exe\r\n");
+    EXPECT_TRUE(config.sections.empty());
+    EXPECT_EQ(LogLines(),
+              std::vector<std::wstring>{L"[Warning] Section Names Over 26000 Characters, Later Sections Left Out"});
+}
+
+// The same for the lines of one section: a cut line would be an edit with a cut value.
+TEST_F(ConfigFileTest, SectionLinesPastTheBufferAreLeftOutWhole)
+{
+    std::wstring body;
+    for (int i = 0; i < 40; ++i) {
+        body += L"key" + std::to_wstring(i) + L"=" + std::wstring(90, L'a' + (i % 26)) + L"\r\n";
+    }
+    WriteUtf16(ini, L"[json_1]\r\n" + body);
+    const KeyValuePairs pairs = ReadSectionPairs(ini, L"json_1");
+    ASSERT_FALSE(pairs.empty());
+    EXPECT_LT(pairs.size(), 40u);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        EXPECT_EQ(pairs[i].first, L"key" + std::to_wstring(i));
+        EXPECT_EQ(pairs[i].second, std::wstring(90, static_cast<wchar_t>(L'a' + (i % 26))));
+    }
+    EXPECT_EQ(LogLines(),
+              std::vector<std::wstring>{L"[Warning] Section json_1 Over 2600 Characters, Later Lines Left Out"});
+}
+
 }  // namespace

@@ -15,13 +15,16 @@ namespace kickoff {
 
 namespace {
 
-bool WriteBytes(const std::wstring& path, const std::string& bytes)
+bool WriteBytes(const std::wstring& path, const std::string& bytes, bool* truncated = nullptr)
 {
+    if (truncated != nullptr) {
+        *truncated = false;
+    }
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         SetLastError(ERROR_FILE_TOO_LARGE);
         return false;
     }
-    return WriteWholeFile(path, bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    return WriteWholeFile(path, bytes.data(), static_cast<std::int32_t>(bytes.size()), truncated);
 }
 
 }  // namespace
@@ -62,17 +65,28 @@ std::wstring ExpandValue(const std::wstring& value)
     return expanded;
 }
 
-bool WriteDocument(const std::wstring& taskName, const std::wstring& path, const std::string& text, const std::string& original)
+bool RestoreDocument(const std::wstring& taskName, const std::wstring& path, const std::string& original)
 {
-    if (WriteBytes(path, text)) {
-        return true;
-    }
-    // The write may have truncated the file already: put the original bytes back.
-    const DWORD writeError = GetLastError();
+    const DWORD callerError = GetLastError();
     const bool restored = WriteBytes(path, original);
     Logger::Instance().Print(Error, L"%s Restore Original %s : %s, Error=%u", taskName.c_str(),
                              restored ? L"Success" : L"Fail", path.c_str(), restored ? 0u : GetLastError());
-    SetLastError(writeError);
+    SetLastError(callerError);
+    return restored;
+}
+
+bool WriteDocument(const std::wstring& taskName, const std::wstring& path, const std::string& text,
+                   const std::string& original)
+{
+    bool truncated = false;
+    if (WriteBytes(path, text, &truncated)) {
+        return true;
+    }
+    // Only a write that had opened the file emptied it; one refused at the open (a read-only
+    // drive, a file held by another program) left the bytes as they were.
+    if (truncated) {
+        (void)RestoreDocument(taskName, path, original);
+    }
     return false;
 }
 

@@ -27,9 +27,14 @@ struct DocumentSection {
 // expansion left it.
 [[nodiscard]] std::wstring ExpandValue(const std::wstring& value);
 
-// Writes the edited document in place. When that fails, the document's original bytes are
-// written back, so a failed edit never leaves the game's file empty or cut short; the restore
-// is logged. The result is the write's, with its error code left as the last error.
+// Puts a document's original bytes back in place after a write that damaged it, and logs
+// the restore. The last error is left as it was before the call.
+[[nodiscard]] bool RestoreDocument(const std::wstring& taskName, const std::wstring& path, const std::string& original);
+
+// Writes the edited document in place. When that fails after the file was opened (and so
+// emptied), the document's original bytes are written back, so a failed edit never leaves the
+// game's file empty or cut short; the restore is logged. A file that could not be opened was
+// not touched and is left alone. The result is the write's, with its error code left as the last error.
 [[nodiscard]] bool WriteDocument(const std::wstring& taskName, const std::wstring& path, const std::string& text,
                                  const std::string& original);
 

@@ -1,12 +1,16 @@
 #include "tasks/documents/ModifyIniTask.h"
 
+#include "base/TextEncoding.h"
+#include "base/WholeFile.h"
 #include "tasks/documents/DocumentEdit.h"
 #include "config/SectionReader.h"
 #include "core/Logger.h"
 
 #include <windows.h>
 
+#include <cstring>
 #include <cwchar>
+#include <map>
 
 namespace kickoff {
 
@@ -15,6 +19,127 @@ namespace {
 // Number range of the skv keys.
 constexpr int kFirstIniEdit = 1;
 constexpr int kLastIniEdit = 199;
+
+// Section and key names compare without regard to case, as the private-profile functions do.
+struct NoCaseLess {
+    bool operator()(const std::pair<std::wstring, std::wstring>& a,
+                    const std::pair<std::wstring, std::wstring>& b) const
+    {
+        const int sections = _wcsicmp(a.first.c_str(), b.first.c_str());
+        return sections != 0 ? sections < 0 : _wcsicmp(a.second.c_str(), b.second.c_str()) < 0;
+    }
+};
+// (section, key) -> value, white space trimmed at both ends of each.
+using IniEntries = std::map<std::pair<std::wstring, std::wstring>, std::wstring, NoCaseLess>;
+
+bool IsIniSpace(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f';
+}
+
+std::wstring TrimIni(const std::wstring& text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsIniSpace(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && IsIniSpace(text[end - 1])) {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
+// The text of an INI file in the encodings the private-profile functions read: UTF-16LE or
+// UTF-8 after their byte-order marks, otherwise the ANSI code page.
+std::wstring DecodeIni(const std::string& bytes, bool& ansi)
+{
+    ansi = false;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        std::wstring text((bytes.size() - 2) / 2, L'\0');
+        std::memcpy(text.data(), bytes.data() + 2, text.size() * sizeof(wchar_t));
+        return text;
+    }
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        return Utf8ToWide(bytes.substr(3));
+    }
+    ansi = true;
+    return AnsiToWide(bytes);
+}
+
+// Every key of the file with its value, the first of each name as the private-profile
+// functions find it. Lines without "=" and comment lines hold no key.
+IniEntries ParseIniEntries(const std::wstring& text)
+{
+    IniEntries entries;
+    std::wstring section;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of(L"\r\n", start);
+        if (end == std::wstring::npos) {
+            end = text.size();
+        }
+        const std::wstring line = TrimIni(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line[0] == L';') {
+            continue;
+        }
+        if (line[0] == L'[') {
+            const std::size_t close = line.find(L']');
+            section = TrimIni(line.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1));
+            continue;
+        }
+        const std::size_t equals = line.find(L'=');
+        if (equals != std::wstring::npos) {
+            entries.emplace(std::make_pair(section, TrimIni(line.substr(0, equals))), TrimIni(line.substr(equals + 1)));
+        }
+    }
+    return entries;
+}
+
+// The value as the file holds it after a write of `value`: an ANSI file holds only what its
+// code page can hold.
+std::wstring AsStored(const std::wstring& value, bool ansi)
+{
+    if (!ansi || value.empty()) {
+        return TrimIni(value);
+    }
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, value.data(), static_cast<int>(value.size()), nullptr, 0,
+                                          nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+    WideCharToMultiByte(CP_ACP, 0, value.data(), static_cast<int>(value.size()), narrow.data(), bytes, nullptr,
+                        nullptr);
+    return TrimIni(AnsiToWide(narrow));
+}
+
+// After the writes, the file must hold every key it held before, each with its old value or
+// the value an edit wrote, and every edited key: a write on a full disk can cut the file and
+// still report success. Returns false with the first key that is missing or wrong.
+bool HoldsEveryKey(const std::wstring& path, const std::string& original, const IniEntries& written,
+                   std::wstring& wrongKey)
+{
+    bool ansi = false;
+    IniEntries expected = ParseIniEntries(DecodeIni(original, ansi));
+    for (const auto& [name, value] : written) {
+        expected[name] = AsStored(value, ansi);
+    }
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        wrongKey = L"*";
+        return false;
+    }
+    bool ansiNow = false;
+    const IniEntries actual = ParseIniEntries(DecodeIni(bytes, ansiNow));
+    for (const auto& [name, value] : expected) {
+        const auto found = actual.find(name);
+        if (found == actual.end() || found->second != value) {
+            wrongKey = name.first + L"$" + name.second;
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -39,6 +164,10 @@ int ModifyIniTask::Run(std::int32_t* /*continueRun*/)
         return 0;
     }
     Logger& log = Logger::Instance();
+    // The file's bytes as they were, to put back when the writes did not leave it whole.
+    std::string original;
+    const bool haveOriginal = ReadWholeFile(path, original);
+    IniEntries written;
     bool allWritten = true;
     for (const std::wstring& entry : settings.edits) {
         // section$key=value: the first '$' ends the section, the first '=' after it the key.
@@ -55,7 +184,15 @@ int ModifyIniTask::Run(std::int32_t* /*continueRun*/)
         if (!WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), path.c_str())) {
             allWritten = false;
             log.Print(Error, L"%s ModifyIni %s:%s, Error=%u", name.c_str(), L"Fail", entry.c_str(), GetLastError());
+        } else if (!key.empty()) {
+            written[{section, key}] = value;
         }
+    }
+    std::wstring wrongKey;
+    if (haveOriginal && !written.empty() && !HoldsEveryKey(path, original, written, wrongKey)) {
+        allWritten = false;
+        log.Print(Error, L"%s ModifyIni Check Fail : %s, Key %s", name.c_str(), path.c_str(), wrongKey.c_str());
+        (void)RestoreDocument(name, path, original);
     }
     if (!settings.edits.empty()) {
         log.Print(Info, L"%s ModifyIni %s", name.c_str(), allWritten ? L"Success" : L"Fail");

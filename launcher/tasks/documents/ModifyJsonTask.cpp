@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cwctype>
+#include <limits>
 
 // The classic jsoncpp interface (Reader, StyledWriter) is marked deprecated upstream; it is the
 // one whose strict parsing and output layout the game files are edited with.
@@ -47,6 +48,61 @@ Json::Int ToInt32(const std::wstring& text)
     return static_cast<Json::Int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
+bool IsJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The offset just past the top-level object or array that a strict parse accepted. The
+// parser stops there without looking at the rest, which a rewrite would then drop.
+std::size_t EndOfRootValue(const std::string& bytes)
+{
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t pos = 0; pos < bytes.size(); ++pos) {
+        const char c = bytes[pos];
+        if (inString) {
+            if (c == '\\') {
+                ++pos;  // the escaped character cannot end the string
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && depth > 0 && --depth == 0) {
+            return pos + 1;
+        }
+    }
+    return bytes.size();
+}
+
+// A path the edit may use: every index fits the parser's 32-bit index (a longer one would
+// wrap to another element), and no '%' stands where the path syntax reads an argument
+// placeholder (a member name's start, or right after '['): the task supplies no arguments.
+bool IsUsablePath(const std::string& path)
+{
+    bool stepStart = true;
+    for (std::size_t pos = 0; pos < path.size(); ++pos) {
+        const char c = path[pos];
+        if (c == '%' && stepStart) {
+            return false;
+        }
+        if (c == '[') {
+            unsigned long long index = 0;
+            for (std::size_t digit = pos + 1; digit < path.size() && path[digit] >= '0' && path[digit] <= '9'; ++digit) {
+                index = index * 10 + static_cast<unsigned>(path[digit] - '0');
+                if (index > std::numeric_limits<Json::ArrayIndex>::max()) {
+                    return false;
+                }
+            }
+        }
+        stepStart = c == '.' || c == '[';
+    }
+    return true;
+}
+
 }  // namespace
 
 Json::Value JsonValueFromText(const std::wstring& text)
@@ -76,7 +132,9 @@ bool LoadJson(const std::wstring& path, const std::wstring& taskName, Json::Valu
     }
     try {
         Json::Reader reader(Json::Features::strictMode());
-        if (!reader.parse(bytes.data(), bytes.data() + bytes.size(), root, false)) {
+        // Only white space may follow the value: anything else would be lost by the rewrite.
+        if (!reader.parse(bytes.data(), bytes.data() + bytes.size(), root, false) ||
+            !std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(EndOfRootValue(bytes)), bytes.end(), IsJsonSpace)) {
             log.Print(Error, L"%s LoadJson Parse %s : %s", taskName.c_str(), L"Fail", path.c_str());
             return false;
         }
@@ -108,7 +166,12 @@ int ModifyJsonTask::Run(std::int32_t* /*continueRun*/)
 
     int changes = 0;
     for (const auto& [key, value] : settings.edits) {
-        const Json::Path jsonPath(WideToUtf8(key));
+        const std::string pathText = WideToUtf8(key);
+        if (!IsUsablePath(pathText)) {
+            Logger::Instance().Print(Error, L"Json resolve path Fail: %s", key.c_str());
+            continue;
+        }
+        const Json::Path jsonPath(pathText);
         // Only values that exist are edited: no member or element is ever created.
         const Json::Value& current = jsonPath.resolve(root);
         if (&current == &Json::Value::nullSingleton() || current.isNull()) {

@@ -12,11 +12,35 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <climits>
+#include <cstring>
 
 namespace kickoff {
 
 namespace {
+
+// The decimal conversion of an index's text: optional minus sign, then digits up to the first
+// other character (none: 0). An index that does not fit an int names no element.
+int IndexOf(const std::string& text)
+{
+    std::size_t pos = 0;
+    const bool negative = pos < text.size() && text[pos] == '-';
+    if (negative) {
+        ++pos;
+    }
+    long long value = 0;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        value = value * 10 + (text[pos] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1) {
+            return XmlEditKey::kNoSuchIndex;
+        }
+    }
+    value = negative ? -value : value;
+    if (value > INT_MAX || value < INT_MIN) {
+        return XmlEditKey::kNoSuchIndex;
+    }
+    return static_cast<int>(value);
+}
 
 // name[n] when the piece ends in a bracket pair around digits and '-'; anything else is a
 // name as it stands, brackets included.
@@ -33,7 +57,85 @@ XmlEditKey::Step ParseStep(const std::string& piece)
     if (!numeric) {
         return {piece, 0};
     }
-    return {piece.substr(0, open), std::atoi(inner.c_str())};
+    return {piece.substr(0, open), IndexOf(inner)};
+}
+
+bool IsNameStart(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+}
+
+bool IsNameChar(unsigned char c)
+{
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// The entity references the parser turns into characters; any other reference it keeps as
+// text, and printing then escapes its '&', so the document would come back changed.
+bool IsKnownEntity(const std::string& bytes, std::size_t amp)
+{
+    const std::size_t semicolon = bytes.find(';', amp + 1);
+    if (semicolon == std::string::npos) {
+        return false;
+    }
+    const std::string name = bytes.substr(amp + 1, semicolon - amp - 1);
+    if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") {
+        return true;
+    }
+    if (name.size() >= 2 && name[0] == '#' && name[1] == 'x') {
+        return name.size() > 2 && std::all_of(name.begin() + 2, name.end(), [](char c) {
+                   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+               });
+    }
+    return name.size() > 1 && name[0] == '#' &&
+           std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Why printing the parsed document again would not give back what the file holds, or an
+// empty text when it would.
+std::wstring UnsupportedContent(const std::string& bytes)
+{
+    const std::size_t nul = bytes.find('\0');
+    if (nul != std::string::npos && bytes.find_first_not_of('\0', nul) != std::string::npos) {
+        return L"Content After A NUL Byte";  // the parser stops at the NUL: the rest would be lost
+    }
+    const std::size_t end = nul == std::string::npos ? bytes.size() : nul;
+    struct Skip {
+        const char* open;
+        const char* close;
+    };
+    // Text in these is kept as written, '&' included.
+    constexpr Skip kVerbatim[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+    for (std::size_t pos = 0; pos < end; ++pos) {
+        if (bytes[pos] == '<') {
+            bool skipped = false;
+            for (const Skip& skip : kVerbatim) {
+                if (bytes.compare(pos, std::strlen(skip.open), skip.open) == 0) {
+                    const std::size_t close = bytes.find(skip.close, pos + std::strlen(skip.open));
+                    pos = close == std::string::npos ? end : close + std::strlen(skip.close) - 1;
+                    skipped = true;
+                    break;
+                }
+            }
+            if (!skipped && bytes.compare(pos, 2, "<!") == 0) {
+                // A declaration such as DOCTYPE: the parser keeps it up to its first '>', so an
+                // internal subset in brackets would be cut and its tail turned into text.
+                const std::size_t close = bytes.find('>', pos);
+                const std::size_t bracket = bytes.find('[', pos);
+                if (bracket != std::string::npos && (close == std::string::npos || bracket < close)) {
+                    return L"DOCTYPE With An Internal Subset";
+                }
+                pos = close == std::string::npos ? end : close;
+            }
+            continue;
+        }
+        if (bytes[pos] == '&' && !IsKnownEntity(bytes, pos)) {
+            const std::size_t stop = std::min({bytes.find(';', pos), bytes.find_first_of(" \t\r\n<\"'", pos + 1),
+                                               pos + 32, end});
+            return L"Unknown Entity " + Utf8ToWide(bytes.substr(pos, std::min(stop + 1, end) - pos));
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -56,6 +158,12 @@ bool LoadXml(const std::wstring& path, const std::wstring& taskName, tinyxml2::X
     if (!ReadWholeFile(path, bytes)) {
         Logger::Instance().Print(Error, L"%s LoadXml ReadFile %s : %s, Error = %d", taskName.c_str(), L"Fail",
                                  path.c_str(), static_cast<int>(GetLastError()));
+        return false;
+    }
+    const std::wstring unsupported = UnsupportedContent(bytes);
+    if (!unsupported.empty()) {
+        Logger::Instance().Print(Error, L"%s LoadXml Refused : %s, %s", taskName.c_str(), path.c_str(),
+                                 unsupported.c_str());
         return false;
     }
     document.Parse(bytes.data(), bytes.size());
@@ -117,6 +225,14 @@ int ModifyXmlTask::Run(std::int32_t* /*continueRun*/)
         const XmlEditKey parsed = ParseXmlEditKey(WideToUtf8(key));
         if (parsed.steps.empty()) {
             continue;  // no element path: nothing to edit
+        }
+        if (!parsed.attribute.empty() &&
+            (!IsNameStart(static_cast<unsigned char>(parsed.attribute[0])) ||
+             !std::all_of(parsed.attribute.begin(), parsed.attribute.end(),
+                          [](char c) { return IsNameChar(static_cast<unsigned char>(c)); }))) {
+            // No parser would read the document again with such an attribute in it.
+            Logger::Instance().Print(Error, L"XML Invalid Attribute Name: %s", key.c_str());
+            continue;
         }
         tinyxml2::XMLElement* element = FindElement(document, parsed);
         if (element == nullptr) {

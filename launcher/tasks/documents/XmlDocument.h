@@ -11,6 +11,9 @@ namespace kickoff {
 // An edit key split at its last '@': the element steps (name and index of name[n]) and the
 // attribute name (empty: the element's text). Bytes are UTF-8.
 struct XmlEditKey {
+    // An index too large for an int: more siblings than any document holds, so no element.
+    static constexpr int kNoSuchIndex = 0x7FFFFFFF;
+
     struct Step {
         std::string name;
         int index = 0;  // siblings of the same name to pass; 0 or less: the first

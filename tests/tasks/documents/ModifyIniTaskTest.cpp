@@ -108,4 +108,40 @@ TEST_F(ModifyIniTaskTest, ReadOnlyFileFailsEveryEntry)
     EXPECT_EQ(lines[3], L"[Info] ini_1 ModifyIni Fail");
 }
 
+// This Wine's WritePrivateProfileStringW cuts the file on a full drive and still reports
+// success: the task notices the lost keys and puts the original bytes back.
+TEST_F(ModifyIniTaskTest, EditThatCutsTheFileOnAFullDriveIsUndone)
+{
+    if (!FailingDrive::TinyDriveReady()) {
+        GTEST_SKIP() << "drive T: is not a tiny filesystem here (the test prefix mounts one when run as root)";
+    }
+    FailingDrive tiny(L'T');
+    std::string original = "[Video]\r\nWidth=800\r\n[Keys]\r\n";
+    for (int i = 0; original.size() < 4000; ++i) {
+        original += "key" + std::to_string(i) + "=" + std::string(40, 'v') + "\r\n";
+    }
+    original += "last=kept\r\n";
+    const std::wstring path = tiny.PlaceAndFill(L"game.ini", original);
+    Run({L"Video$Width=" + std::wstring(3000, L'9')}, path);
+
+    EXPECT_EQ(ReadBytes(path), original);
+    const std::vector<std::wstring> lines = LogLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind(L"[Error] ini_1 ModifyIni Check Fail : " + path + L", Key ", 0), 0u) << Narrow(lines[0]);
+    EXPECT_EQ(lines[1], L"[Error] ini_1 Restore Original Success : " + path + L", Error=0");
+    EXPECT_EQ(lines[2], L"[Info] ini_1 ModifyIni Fail");
+}
+
+// The check after the writes reads the file as the profile functions do: comments, blanks,
+// quotes, duplicate keys, letter case and an ANSI file's code page do not make a good edit fail.
+TEST_F(ModifyIniTaskTest, CheckAcceptsWhatTheProfileFunctionsWrite)
+{
+    WriteBytes(ini, "; comment = not a key\r\n[Video]\r\n  Width = 800 \r\nwidth=dup\r\nname=\"quoted\"\r\n"
+                    "flag\r\n[video]\r\nlater=1\r\n");
+    Run({L"VIDEO$WIDTH=  1024 ", L"Video$name=\"new\"", L"New$Key=游戏", L"Video$=empty key"});
+    EXPECT_EQ(ReadIni(ini, L"Video", L"Width"), L"1024");
+    EXPECT_EQ(ReadIni(ini, L"New", L"Key"), L"??");  // the ANSI file holds what its code page can
+    EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Info] ini_1 ModifyIni Success"});
+}
+
 }  // namespace

@@ -147,10 +147,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnparsableJsonTest,
                          testing::Values(BadDocumentCase{"TopLevelString", "\"abc\""},
                                          BadDocumentCase{"TopLevelNumber", "42"},
                                          BadDocumentCase{"ByteOrderMark", "\xEF\xBB\xBF{\"a\": 1}"},
-                                         BadDocumentCase{"Empty", ""}, BadDocumentCase{"Truncated", "{\"a\": [1, 2"}),
+                                         BadDocumentCase{"Empty", ""}, BadDocumentCase{"Truncated", "{\"a\": [1, 2"},
+                                         // A rewrite would drop whatever follows the value.
+                                         BadDocumentCase{"TextAfterValue", "{\"a\": 1} x"},
+                                         BadDocumentCase{"SecondClosingBrace", "{\"a\": 1}}"},
+                                         BadDocumentCase{"NulAndMoreBytes", std::string("{\"a\": 1}\0{\"b\": 2}", 17)},
+                                         BadDocumentCase{"CommentAfterValue", "[1, \"]\"] // note"}),
                          [](const testing::TestParamInfo<BadDocumentCase>& info) {
                              return std::string(info.param.name);
                          });
+
+TEST_F(ModifyJsonTaskTest, WhiteSpaceAfterTheValueIsAccepted)
+{
+    WriteBytes(doc, "{\"a\": \"}\\\"\"}\r\n\t \n");
+    Run({{L"a", L"1"}}, doc);
+    EXPECT_EQ(Parse(ReadBytes(doc))["a"], Json::Value(1));
+}
+
+// Paths the parser would read as another place: an index past 32 bits wraps to a small one,
+// a '%' at a step's start is an argument placeholder standing for the whole document.
+TEST_F(ModifyJsonTaskTest, KeysThatWouldReachAnotherValueAreRefused)
+{
+    const std::string text = "{\"a\": [0, 1], \"b%\": 2, \"c\": {\"d\": 3}}";
+    WriteBytes(doc, text);
+    Run({{L"a[4294967296]", L"7"}, {L"a[99999999999999999999]", L"7"}, {L"%", L"7"}, {L"c.%", L"7"},
+         {L"a[%]", L"7"}},
+        doc);
+    EXPECT_EQ(ReadBytes(doc), text);
+    EXPECT_EQ(LogLines(), (std::vector<std::wstring>{L"[Error] Json resolve path Fail: a[4294967296]",
+                                                     L"[Error] Json resolve path Fail: a[99999999999999999999]",
+                                                     L"[Error] Json resolve path Fail: %",
+                                                     L"[Error] Json resolve path Fail: c.%",
+                                                     L"[Error] Json resolve path Fail: a[%]",
+                                                     L"[Info] json_1 ModifyJson Success, Change=0 Error=0"}));
+    // Inside a member name a '%' is an ordinary character; the largest 32-bit index is merely
+    // past the end.
+    Run({{L"b%", L"5"}, {L"a[4294967295]", L"7"}, {L"a[1]", L"8"}}, doc);
+    const Json::Value root = Parse(ReadBytes(doc));
+    EXPECT_EQ(root["b%"], Json::Value(5));
+    EXPECT_EQ(root["a"][0], Json::Value(0));
+    EXPECT_EQ(root["a"][1], Json::Value(8));
+}
+
+TEST_F(ModifyJsonTaskTest, WriteRefusedAtTheOpenLeavesTheFileAloneWithoutARestore)
+{
+    const std::string text = "{\"a\": 1}";
+    WriteBytes(doc, text);
+    // Another program holds the file open for reading: it can be read but not rewritten.
+    UniqueFile holder(CreateFileW(doc.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder.valid());
+    Run({{L"a", L"2"}}, doc);
+    holder.reset();
+    EXPECT_EQ(ReadBytes(doc), text);
+    EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Info] json_1 ModifyJson Fail, Change=1 Error=32"});
+}
 
 TEST_F(ModifyJsonTaskTest, WithoutSrcTheProgramFolderIsReadAndFails)
 {

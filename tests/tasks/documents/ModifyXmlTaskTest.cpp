@@ -1,6 +1,7 @@
 #include "tasks/documents/ModifyXmlTask.h"
 #include "tasks/documents/XmlDocument.h"
 
+#include "CaseNames.h"
 #include "DocumentTaskTest.h"
 
 using namespace kickoff;
@@ -98,7 +99,18 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"DoubledSlash", L"list//item@id", {}, {L"[Error] XML No Find FirstChildElement: "}, 0},
         KeyCase{"TrailingSlashAddsNoStep", L"list/item/@id", {"7", "2"}, {}, 1},
         KeyCase{"WrongRoot", L"item@id", {}, {L"[Error] XML No Find FirstChildElement: item"}, 0},
-        KeyCase{"NoElementPath", L"@id", {}, {}, 0}, KeyCase{"NewAttribute", L"list/item[1]@size", {"1", "2"}, {}, 1}),
+        KeyCase{"NoElementPath", L"@id", {}, {}, 0}, KeyCase{"NewAttribute", L"list/item[1]@size", {"1", "2"}, {}, 1},
+        // An index that does not fit an int names no element (it must not wrap to a small one).
+        KeyCase{"IndexPast32Bits", L"list/item[4294967297]@id", {}, {L"[Error] XML No Find NextSiblingElement: item"}, 0},
+        KeyCase{"NegativeIndexPast32Bits", L"list/item[-4294967297]@id", {},
+                {L"[Error] XML No Find NextSiblingElement: item"}, 0},
+        KeyCase{"LargestIndex", L"list/item[2147483647]@id", {}, {L"[Error] XML No Find NextSiblingElement: item"}, 0},
+        // Attribute names no parser would read again.
+        KeyCase{"AttributeWithBlank", L"list/item@a b", {}, {L"[Error] XML Invalid Attribute Name: list/item@a b"}, 0},
+        KeyCase{"AttributeStartingWithDigit", L"list/item@1a", {}, {L"[Error] XML Invalid Attribute Name: list/item@1a"},
+                0},
+        KeyCase{"AttributeWithQuote", L"list/item@a\"", {}, {L"[Error] XML Invalid Attribute Name: list/item@a\""}, 0},
+        KeyCase{"NamespacedAttribute", L"list/item[1]@x:id-2.b", {"1", "2"}, {}, 1}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ModifyXmlTaskTest, NewAttributeIsAddedAfterTheOthers)
@@ -166,6 +178,63 @@ TEST_F(ModifyXmlTaskTest, UnparsableOrUnreadableDocumentsAreLogged)
     EXPECT_EQ(lines[1].rfind(L"[Error] xml_1 LoadXml Parse Fail : " + doc + L", Result=", 0), 0u);
     EXPECT_EQ(lines[2], L"[Error] xml_1 File Not Exist: " + dir.path() + L"missing.xml");
     EXPECT_EQ(ReadBytes(doc), "<a><b></a>");
+}
+
+struct RefusedXmlCase {
+    const char* name;
+    std::string bytes;
+    std::wstring reason;
+};
+KICKOFF_CASE_NAME(RefusedXmlCase, name)
+
+class RefusedXmlTest : public ModifyXmlTaskTest, public testing::WithParamInterface<RefusedXmlCase> {};
+
+// Documents the parser reads without complaint but would print back changed: they are refused
+// and keep their bytes.
+TEST_P(RefusedXmlTest, DocumentThatWouldComeBackChangedIsLeftAlone)
+{
+    WriteBytes(doc, GetParam().bytes);
+    Run({{L"r@v", L"1"}}, doc);
+    EXPECT_EQ(ReadBytes(doc), GetParam().bytes);
+    EXPECT_EQ(LogLines(),
+              std::vector<std::wstring>{L"[Error] xml_1 LoadXml Refused : " + doc + L", " + GetParam().reason});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedXmlTest,
+    testing::Values(
+        RefusedXmlCase{"NulThenMore", std::string("<r v=\"0\"/>\0<more/>", 17), L"Content After A NUL Byte"},
+        RefusedXmlCase{"DoctypeSubset", "<!DOCTYPE r [<!ENTITY e \"x\">]>\n<r v=\"0\">&e;</r>",
+                       L"DOCTYPE With An Internal Subset"},
+        RefusedXmlCase{"UnknownEntityInText", "<r v=\"0\">a &bogus; b</r>", L"Unknown Entity &bogus;"},
+        RefusedXmlCase{"UnknownEntityInAttribute", "<r v=\"0\" w=\"&nbsp;\"/>", L"Unknown Entity &nbsp;"},
+        RefusedXmlCase{"CapitalHexReference", "<r v=\"0\">&#X41;</r>", L"Unknown Entity &#X41;"},
+        RefusedXmlCase{"BareAmpersand", "<r v=\"0\">fish & chips</r>", L"Unknown Entity & "}));
+
+TEST_F(ModifyXmlTaskTest, KnownEntitiesAndAmpersandsInCommentsAndCdataAreKept)
+{
+    WriteBytes(doc, "<?pi e & f?>\n<!DOCTYPE r>\n<r v=\"0\" w=\"&lt;&amp;&#65;&#x42;\"><!-- a & b --><![CDATA[c & d]]>&quot;"
+                    "&apos;&gt;</r>");
+    Run({{L"r@v", L"1"}}, doc);
+    EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Info] xml_1 ModifyXml Success, Change=1 Error=183"});
+    const std::string text = ReadBytes(doc);
+    EXPECT_NE(text.find("<!DOCTYPE r>"), std::string::npos) << text;
+    EXPECT_NE(text.find("v=\"1\" w=\"&lt;&amp;AB\""), std::string::npos) << text;
+    EXPECT_NE(text.find("<!-- a & b -->"), std::string::npos) << text;
+    EXPECT_NE(text.find("<![CDATA[c & d]]>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<?pi e & f?>"), std::string::npos) << text;
+}
+
+TEST_F(ModifyXmlTaskTest, WriteRefusedAtTheOpenLeavesTheFileAloneWithoutARestore)
+{
+    WriteBytes(doc, kList);
+    // Another program holds the file open for reading: it can be read but not rewritten.
+    UniqueFile holder(CreateFileW(doc.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder.valid());
+    Run({{L"list/item@id", L"2"}}, doc);
+    holder.reset();
+    EXPECT_EQ(ReadBytes(doc), kList);
+    EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Info] xml_1 ModifyXml Fail, Change=1 Error=32"});
 }
 
 TEST_F(ModifyXmlTaskTest, ValuesExpandPathVariables)
