@@ -23,4 +23,17 @@ std::shared_ptr<T> MakeFromSection(const std::wstring& ini, std::int32_t id, con
     return typed;
 }
 
+// Fixture of the tests of the keys a task type reads: a gconfig.ini in a temporary folder.
+class TaskKeysTest : public testing::Test {
+protected:
+    template <typename T>
+    std::shared_ptr<T> Make(std::int32_t id, const std::wstring& section, const std::wstring& body)
+    {
+        return MakeFromSection<T>(ini, id, section, body);
+    }
+
+    TempDir dir;
+    std::wstring ini = dir / L"gconfig.ini";
+};
+
 }  // namespace kickoff::test

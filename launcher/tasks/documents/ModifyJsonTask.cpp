@@ -148,8 +148,7 @@ bool LoadJson(const std::wstring& path, const std::wstring& taskName, Json::Valu
 
 std::shared_ptr<Task> ModifyJsonTask::Make(std::int32_t id, const SectionReader& keys)
 {
-    DocumentSection section = ReadDocumentSection(keys);
-    return std::make_shared<ModifyJsonTask>(id, keys.section(), Settings{std::move(section.src), std::move(section.edits)});
+    return std::make_shared<ModifyJsonTask>(id, keys.section(), ReadDocumentSection(keys));
 }
 
 int ModifyJsonTask::Run(std::int32_t* /*continueRun*/)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/Types.h"
 #include "config/Task.h"
+#include "tasks/documents/DocumentEdit.h"
 
 #include <string>
 
@@ -10,10 +10,7 @@ namespace kickoff {
 // Changes values inside a JSON document by path.
 class ModifyJsonTask final : public Task {
 public:
-    struct Settings {
-        std::wstring src;
-        KeyValuePairs edits;  // every other line of the section, in file order
-    };
+    using Settings = DocumentSection;
 
     ModifyJsonTask(std::int32_t id, std::wstring name, Settings settings)
         : Task(id, kTaskJson, std::move(name), 1), settings(std::move(settings))

@@ -204,8 +204,7 @@ tinyxml2::XMLElement* FindElement(tinyxml2::XMLDocument& document, const XmlEdit
 
 std::shared_ptr<Task> ModifyXmlTask::Make(std::int32_t id, const SectionReader& keys)
 {
-    DocumentSection section = ReadDocumentSection(keys);
-    return std::make_shared<ModifyXmlTask>(id, keys.section(), Settings{std::move(section.src), std::move(section.edits)});
+    return std::make_shared<ModifyXmlTask>(id, keys.section(), ReadDocumentSection(keys));
 }
 
 int ModifyXmlTask::Run(std::int32_t* /*continueRun*/)

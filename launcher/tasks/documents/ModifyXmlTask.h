@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/Types.h"
 #include "config/Task.h"
+#include "tasks/documents/DocumentEdit.h"
 
 #include <string>
 
@@ -10,10 +10,7 @@ namespace kickoff {
 // Changes elements and attributes inside an XML document by path.
 class ModifyXmlTask final : public Task {
 public:
-    struct Settings {
-        std::wstring src;
-        KeyValuePairs edits;  // every other line of the section, in file order
-    };
+    using Settings = DocumentSection;
 
     ModifyXmlTask(std::int32_t id, std::wstring name, Settings settings)
         : Task(id, kTaskXml, std::move(name), 1), settings(std::move(settings))

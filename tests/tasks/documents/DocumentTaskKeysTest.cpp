@@ -12,17 +12,7 @@ using namespace kickoff::test;
 
 namespace {
 
-class DocumentTaskKeysTest : public testing::Test {
-protected:
-    template <typename T>
-    std::shared_ptr<T> Make(std::int32_t id, const std::wstring& section, const std::wstring& body)
-    {
-        return MakeFromSection<T>(ini, id, section, body);
-    }
-
-    TempDir dir;
-    std::wstring ini = dir / L"gconfig.ini";
-};
+using DocumentTaskKeysTest = TaskKeysTest;
 
 TEST_F(DocumentTaskKeysTest, DefaultsWithoutKeys)
 {

@@ -35,6 +35,13 @@ protected:
     GameCopies game;
 };
 
+// Opens a file for reading as another program would, so that it can be read but not
+// rewritten while the owner lives.
+inline UniqueFile HoldForReading(const std::wstring& path)
+{
+    return UniqueFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
 // A folder on one of the test drives whose writes fail (scripts/wine-run.sh): T: is a tiny
 // filesystem, R: a read-only view of W:. Removed again on destruction.
 class FailingDrive {

@@ -193,8 +193,7 @@ TEST_F(ModifyJsonTaskTest, WriteRefusedAtTheOpenLeavesTheFileAloneWithoutARestor
 {
     const std::string text = "{\"a\": 1}";
     WriteBytes(doc, text);
-    // Another program holds the file open for reading: it can be read but not rewritten.
-    UniqueFile holder(CreateFileW(doc.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    UniqueFile holder = HoldForReading(doc);
     ASSERT_TRUE(holder.valid());
     Run({{L"a", L"2"}}, doc);
     holder.reset();

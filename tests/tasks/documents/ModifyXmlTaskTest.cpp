@@ -228,8 +228,7 @@ TEST_F(ModifyXmlTaskTest, KnownEntitiesAndAmpersandsInCommentsAndCdataAreKept)
 TEST_F(ModifyXmlTaskTest, WriteRefusedAtTheOpenLeavesTheFileAloneWithoutARestore)
 {
     WriteBytes(doc, kList);
-    // Another program holds the file open for reading: it can be read but not rewritten.
-    UniqueFile holder(CreateFileW(doc.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    UniqueFile holder = HoldForReading(doc);
     ASSERT_TRUE(holder.valid());
     Run({{L"list/item@id", L"2"}}, doc);
     holder.reset();

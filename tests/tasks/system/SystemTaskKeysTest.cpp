@@ -19,17 +19,7 @@ using namespace kickoff::test;
 
 namespace {
 
-class SystemTaskKeysTest : public testing::Test {
-protected:
-    template <typename T>
-    std::shared_ptr<T> Make(std::int32_t id, const std::wstring& section, const std::wstring& body)
-    {
-        return MakeFromSection<T>(ini, id, section, body);
-    }
-
-    TempDir dir;
-    std::wstring ini = dir / L"gconfig.ini";
-};
+using SystemTaskKeysTest = TaskKeysTest;
 
 TEST_F(SystemTaskKeysTest, DefaultsWithoutKeys)
 {
