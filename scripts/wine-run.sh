@@ -71,4 +71,11 @@ mkdir -p "$HOME" "$(dirname "$WINEPREFIX")"
   "$wine64" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
 } 9>"$WINEPREFIX.lock"
 
-exec "$wine64" "$@"
+# Not exec'd: a program that ends without a word (seen once in a while under load) still
+# leaves its exit code in the test's output.
+status=0
+"$wine64" "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "wine-run: $(basename "${1:-?}") ended with exit code $status" >&2
+fi
+exit "$status"
