@@ -1,6 +1,7 @@
 #include "tasks/documents/ModifyXmlTask.h"
 #include "tasks/documents/XmlDocument.h"
 
+#include "CaseNames.h"
 #include "DocumentTaskTest.h"
 
 using namespace kickoff;
@@ -58,11 +59,7 @@ struct KeyCase {
     int changes;
 };
 
-// Names the case in test listings.
-void PrintTo(const KeyCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KICKOFF_CASE_NAME(KeyCase, name)
 
 class XmlKeyTest : public ModifyXmlTaskTest, public testing::WithParamInterface<KeyCase> {};
 
