@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <cstdint>
 
 namespace kickoff {
 
@@ -48,6 +49,28 @@ std::string WideToUtf8(const std::wstring& text)
     std::string narrow(static_cast<std::size_t>(bytes), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), length, narrow.data(), bytes, nullptr, nullptr);
     return narrow;
+}
+
+std::wstring WideFromUtf16Le(const std::string& bytes)
+{
+    std::wstring text((bytes.size() + 1) / 2, L'\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto low = static_cast<unsigned char>(bytes[2 * i]);
+        const auto high = 2 * i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[2 * i + 1]) : 0u;
+        text[i] = static_cast<wchar_t>(low | (high << 8));
+    }
+    return text;
+}
+
+std::string Utf16LeFromWide(const std::wstring& text)
+{
+    std::string bytes(text.size() * 2, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto unit = static_cast<std::uint16_t>(text[i]);
+        bytes[2 * i] = static_cast<char>(unit & 0xFFu);
+        bytes[2 * i + 1] = static_cast<char>(unit >> 8);
+    }
+    return bytes;
 }
 
 std::wstring& CollapseRepeats(std::wstring& text, wchar_t c)

@@ -24,6 +24,9 @@ bool ReadWholeFile(const std::wstring& path, std::string& bytes)
     bytes.assign(size.LowPart, '\0');
     DWORD read = 0;
     const BOOL ok = ReadFile(file.get(), bytes.data(), size.LowPart, &read, nullptr);
+    if (ok && read != size.LowPart) {
+        SetLastError(ERROR_HANDLE_EOF);  // the file became shorter while it was read
+    }
     return ok && read == size.LowPart;
 }
 

@@ -69,6 +69,7 @@ bool ProbeClientEnvironment()
     }
     MessageBoxW(GetActiveWindow(), L"Failed to execute due to abnormal environment!", L"Kickoff", MB_ICONERROR);
     Logger::Instance().Print(Error, L"Not Exist Client Service");
+    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);  // neither a menu process nor a client service
     return false;
 }
 

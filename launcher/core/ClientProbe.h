@@ -14,7 +14,8 @@ namespace kickoff {
 bool ForEachProcess(const std::function<bool(const PROCESSENTRY32W&)>& visitor);
 
 // True when a menu process or a client service exists. Otherwise shows the
-// "abnormal environment" message box, logs the Error line and returns false.
+// "abnormal environment" message box, logs the Error line and returns false with last-error
+// ERROR_SERVICE_DOES_NOT_EXIST.
 [[nodiscard]] bool ProbeClientEnvironment();
 
 }  // namespace kickoff

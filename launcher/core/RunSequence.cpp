@@ -5,6 +5,7 @@
 #include "report/UsageReport.h"
 #include "core/ClientProbe.h"
 #include "base/Handles.h"
+#include "base/Thread.h"
 #include "core/LaunchContext.h"
 #include "core/Logger.h"
 #include "core/TaskRunner.h"
@@ -12,7 +13,6 @@
 #include <windows.h>
 #include <objbase.h>
 #include <gdiplus.h>
-#include <process.h>
 
 #include <memory>
 
@@ -20,35 +20,21 @@ namespace kickoff {
 
 namespace {
 
-unsigned __stdcall PrerequisiteThread(void* argument)
-{
-    // The thread owns the job from here on.
-    std::unique_ptr<PrerequisiteJob> job(static_cast<PrerequisiteJob*>(argument));
-    try {
-        RunPrerequisites(job->dir);
-    } catch (...) {
-        Logger::Instance().Print(Error, L"Prerequisite Check Failed With An Exception");
-    }
-    return 0;
-}
-
 UniqueHandle StartPrerequisiteThread()
 {
-    auto job = std::make_unique<PrerequisiteJob>(PrerequisiteJob{ExeDir()});
-    const uintptr_t thread = _beginthreadex(nullptr, 0, PrerequisiteThread, job.get(), 0, nullptr);
-    if (thread == 0) {
-        return UniqueHandle();  // the job is freed here; tasks run without waiting
-    }
-    job.release();
-    return UniqueHandle(reinterpret_cast<HANDLE>(thread));
+    // The body owns the job: it is moved into the thread with the body and freed there, or
+    // here by StartThread when no thread starts (the tasks then run without waiting).
+    return StartThread(L"Prerequisite Check",
+                       [job = PrerequisiteJob{ExeDir()}] { RunPrerequisites(job.dir); });
 }
 
-void SendUsageReport(const LaunchContext& context)
+void RunUsageReport(const LaunchContext& context)
 {
     if (context.gid <= 0 || context.clickReport == 0) {
         return;
     }
-    UniqueHandle thread(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, UsageReportThread, nullptr, 0, nullptr)));
+    // The context outlives the thread: it is joined before we return.
+    UniqueHandle thread = StartThread(L"Usage Report", [&context] { SendUsageReport(context); });
     if (thread) {
         WaitForSingleObject(thread.get(), INFINITE);
     }
@@ -97,7 +83,7 @@ int RunKickoff(int argc, char** argv)
             log.Print(Error, L"Launch Aborted By An Exception");
         }
     }
-    SendUsageReport(context);
+    RunUsageReport(context);
 
     log.Print(Info, L"Kickoff End");
     log.Close();

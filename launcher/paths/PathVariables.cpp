@@ -156,10 +156,14 @@ bool ReplaceEnvironment(std::wstring& text)
     }
     const std::wstring name = text.substr(first + 1, second - first - 1);
     wchar_t value[kEnvironmentValueChars + 1] = {};
+    SetLastError(ERROR_SUCCESS);
     const DWORD length = GetEnvironmentVariableW(name.c_str(), value, kEnvironmentValueChars + 1);
     if (length > kEnvironmentValueChars) {
         // The value does not fit: it is refused rather than cut into a wrong path.
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    } else if (length == 0 && GetLastError() == ERROR_SUCCESS) {
+        // A variable set to nothing: refused like a missing one, with the same code.
+        SetLastError(ERROR_ENVVAR_NOT_FOUND);
     }
     if (length == 0 || length > kEnvironmentValueChars) {
         Logger::Instance().Print(Error, L"ReplacePathVariable Get Environment Variable Fail ev=%s, Error=%u",
@@ -280,12 +284,19 @@ bool GetCsidlPath(const std::wstring& token, std::wstring& folder)
             continue;
         }
         wchar_t path[kShellFolderChars + 1] = {};
+        SetLastError(ERROR_SUCCESS);
         if (!SHGetSpecialFolderPathW(nullptr, path, row.csidl, FALSE)) {
+            // The shell does not always say why (a virtual folder has no path): a caller that
+            // logs the code must not log a stale one.
+            if (GetLastError() == ERROR_SUCCESS) {
+                SetLastError(ERROR_PATH_NOT_FOUND);
+            }
             return false;
         }
         folder = path;
         return true;
     }
+    SetLastError(ERROR_NOT_FOUND);  // no such folder variable
     return false;
 }
 
@@ -322,14 +333,7 @@ std::wstring ReplaceFileVariables(const std::wstring& sourceFile, const std::wst
     if (!ReadWholeFile(sourceFile, bytes)) {
         return sourceFile;
     }
-    if (bytes.size() % 2 != 0) {
-        bytes.push_back('\0');
-    }
-    std::wstring text(bytes.size() / 2, L'\0');
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-    }
+    std::wstring text = WideFromUtf16Le(bytes);
 
     int replaced = ReplaceDirectoryPlaceholders(text, replacement, separator);
     replaced += ReplaceGameIds(text, separator);
@@ -337,11 +341,7 @@ std::wstring ReplaceFileVariables(const std::wstring& sourceFile, const std::wst
         return sourceFile;
     }
 
-    std::string out(text.size() * 2, '\0');
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        out[2 * i] = static_cast<char>(text[i] & 0xFF);
-        out[2 * i + 1] = static_cast<char>((text[i] >> 8) & 0xFF);
-    }
+    const std::string out = Utf16LeFromWide(text);
     if (out.size() > static_cast<std::size_t>(INT32_MAX) ||
         !WriteWholeFile(outputFile, out.data(), static_cast<std::int32_t>(out.size()))) {
         // The rewritten copy could not be written: the caller imports the file unchanged.

@@ -23,6 +23,8 @@ constexpr std::size_t kResolvedPathChars = 519;
 [[nodiscard]] bool GetPath(std::wstring& path);
 
 // The shell folder named by a whole token with its dollar signs ($CSIDL_APPDATA$), any case.
+// False with last-error ERROR_NOT_FOUND (1168) for a token that names no folder variable, or
+// with the shell's code (ERROR_PATH_NOT_FOUND when it gives none) for a folder without a path.
 [[nodiscard]] bool GetCsidlPath(const std::wstring& token, std::wstring& folder);
 
 // Rewrites |gamepath|, [currentpath] and [gid] in a UTF-16 registry file. Returns outputFile

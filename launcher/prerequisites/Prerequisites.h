@@ -4,7 +4,7 @@
 
 namespace kickoff {
 
-// The record handed to the prerequisite thread; the thread frees it when its work is done.
+// The record handed to the prerequisite thread: the thread's body owns it (base/Thread.h).
 struct PrerequisiteJob {
     std::wstring dir;  // the program's folder, with a trailing backslash
 };

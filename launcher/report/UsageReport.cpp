@@ -2,10 +2,9 @@
 
 namespace kickoff {
 
-unsigned __stdcall UsageReportThread(void* /*unused*/)
+void SendUsageReport(const LaunchContext& /*context*/)
 {
     // The signed report to the statistics server is not sent yet.
-    return 0;
 }
 
 }  // namespace kickoff

@@ -1,8 +1,8 @@
 #include "base/TextEncoding.h"
 
-#include <gtest/gtest.h>
+#include "CaseNames.h"
 
-#include <ostream>
+#include <gtest/gtest.h>
 
 #include <windows.h>
 
@@ -41,19 +41,42 @@ TEST(TextEncoding, AnsiUsesTheSystemCodePage)
     EXPECT_EQ(AnsiToWide("caf\xE9 \x80"), L"caf\u00e9 \u20ac");
 }
 
+struct Utf16Case {
+    const char* name;
+    std::string bytes;
+    std::wstring text;
+};
+KICKOFF_CASE_NAME(Utf16Case, name)
+
+class Utf16LeTest : public testing::TestWithParam<Utf16Case> {};
+
+TEST_P(Utf16LeTest, PacksAndUnpacksUnitForUnit)
+{
+    EXPECT_EQ(WideFromUtf16Le(GetParam().bytes), GetParam().text);
+    EXPECT_EQ(Utf16LeFromWide(GetParam().text), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf16LeTest,
+    testing::Values(Utf16Case{"Empty", "", L""}, Utf16Case{"Ascii", std::string("a\0B\0", 4), L"aB"},
+                    Utf16Case{"ByteOrderMarkIsACharacter", std::string("\xFF\xFE\x41\0", 4), L"\uFEFFA"},
+                    Utf16Case{"HighByteAndZero", std::string("\x38\x6E\0\0\xFF\xFF", 6),
+                              std::wstring(L"\u6E38\0\uFFFF", 3)},
+                    Utf16Case{"SurrogatePairStaysTwoUnits", "\x3C\xD8\xAE\xDF", L"\U0001F3AE"}));
+
+TEST(TextEncoding, OddByteCountIsCompletedWithAZeroByte)
+{
+    EXPECT_EQ(WideFromUtf16Le(std::string("A\0x", 3)), L"Ax");
+    EXPECT_EQ(WideFromUtf16Le("\xE9"), L"\u00e9");
+}
+
 struct CollapseCase {
     std::wstring input;
     wchar_t c;
     std::wstring expected;
 };
 
-// Names the case in test listings.
-void PrintTo(const CollapseCase& c, std::ostream* os)
-{
-    for (wchar_t ch : c.input) {
-        *os << (ch < 128 ? static_cast<char>(ch) : '?');
-    }
-}
+KICKOFF_CASE_NAME(CollapseCase, input)
 
 class CollapseRepeatsTest : public testing::TestWithParam<CollapseCase> {};
 

@@ -5,12 +5,11 @@
 #include "core/LaunchContext.h"
 #include "core/Logger.h"
 
+#include "CaseNames.h"
 #include "ConfigFiles.h"
 #include "LoggedTest.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
 
 using namespace kickoff;
 using namespace kickoff::test;
@@ -41,11 +40,7 @@ struct TrimCase {
     std::wstring expected;
 };
 
-// Names the case in test listings.
-void PrintTo(const TrimCase& c, std::ostream* os)
-{
-    *os << kickoff::test::Narrow(c.input);
-}
+KICKOFF_CASE_NAME(TrimCase, input)
 
 class TrimSpaceTest : public testing::TestWithParam<TrimCase> {};
 
@@ -66,11 +61,7 @@ struct SplitCase {
     std::vector<std::wstring> expected;
 };
 
-// Names the case in test listings.
-void PrintTo(const SplitCase& c, std::ostream* os)
-{
-    *os << kickoff::test::Narrow(c.input);
-}
+KICKOFF_CASE_NAME(SplitCase, input)
 
 class SplitTextTest : public testing::TestWithParam<SplitCase> {};
 
@@ -89,11 +80,7 @@ struct IdListCase {
     IdList expected;
 };
 
-// Names the case in test listings.
-void PrintTo(const IdListCase& c, std::ostream* os)
-{
-    *os << kickoff::test::Narrow(c.input);
-}
+KICKOFF_CASE_NAME(IdListCase, input)
 
 class ParseIdListTest : public testing::TestWithParam<IdListCase> {};
 
@@ -114,11 +101,7 @@ struct SectionNameCase {
     std::int32_t id;
 };
 
-// Names the case in test listings.
-void PrintTo(const SectionNameCase& c, std::ostream* os)
-{
-    *os << kickoff::test::Narrow(c.name);
-}
+KICKOFF_CASE_NAME(SectionNameCase, name)
 
 class SectionNameTest : public testing::TestWithParam<SectionNameCase> {};
 
@@ -201,11 +184,7 @@ struct PairsCase {
     KeyValuePairs expected;
 };
 
-// Names the case in test listings.
-void PrintTo(const PairsCase& c, std::ostream* os)
-{
-    *os << kickoff::test::Narrow(c.body);
-}
+KICKOFF_CASE_NAME(PairsCase, body)
 
 class SectionPairsTest : public ConfigFileTest, public testing::WithParamInterface<PairsCase> {};
 

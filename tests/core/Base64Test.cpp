@@ -1,8 +1,8 @@
 #include "core/Base64.h"
 
-#include <gtest/gtest.h>
+#include "CaseNames.h"
 
-#include <ostream>
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -15,13 +15,7 @@ struct Base64Case {
     std::string expected;
 };
 
-// Names the case in test listings.
-void PrintTo(const Base64Case& c, std::ostream* os)
-{
-    for (char ch : c.input) {
-        *os << (ch >= 32 && ch < 127 ? ch : '.');
-    }
-}
+KICKOFF_CASE_NAME(Base64Case, input)
 
 class DecodeBase64Test : public testing::TestWithParam<Base64Case> {};
 

@@ -1,8 +1,8 @@
 #include "core/LaunchContext.h"
 
-#include <gtest/gtest.h>
+#include "CaseNames.h"
 
-#include <ostream>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -35,11 +35,7 @@ struct OptionCase {
     std::string transmit;
 };
 
-// Names the case in test listings.
-void PrintTo(const OptionCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KICKOFF_CASE_NAME(OptionCase, name)
 
 class CommandLineTest : public testing::TestWithParam<OptionCase> {};
 

@@ -1,10 +1,9 @@
 #include "core/Logger.h"
 
+#include "CaseNames.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
 
 #include <regex>
 #include <thread>
@@ -123,11 +122,18 @@ TEST_F(LoggerTest, ConcurrentThreadsWriteWholeLines)
     }
 }
 
-TEST(LoggerClosed, PrintWithoutOpenFileIsHarmless)
+TEST(LoggerClosed, PrintAfterCloseWritesNothing)
 {
-    Logger::Instance().Close();
-    Logger::Instance().Print(Error, L"%s", L"nowhere");
-    EXPECT_FALSE(Logger::Instance().IsOpen());
+    TempDir dir;
+    const std::wstring path = dir / L"closed.log";
+    Logger& log = Logger::Instance();
+    ASSERT_TRUE(log.OpenFile(path));
+    log.Print(Info, L"before");
+    log.Close();
+    EXPECT_FALSE(log.IsOpen());
+    log.Print(Error, L"%s", L"nowhere");  // no file: returns without writing or failing
+    EXPECT_FALSE(log.IsOpen());
+    EXPECT_EQ(ReadLog(path).lines, std::vector<std::wstring>{L"[Info] before"});
 }
 
 struct LogNameCase {
@@ -135,11 +141,7 @@ struct LogNameCase {
     const wchar_t* expected;
 };
 
-// Names the case in test listings.
-void PrintTo(const LogNameCase& c, std::ostream* os)
-{
-    *os << kickoff::test::Narrow(c.modulePath);
-}
+KICKOFF_CASE_NAME(LogNameCase, modulePath)
 
 class LogFileNameTest : public testing::TestWithParam<LogNameCase> {};
 

@@ -1,12 +1,11 @@
 #include "paths/GamePath.h"
 
 #include "CafeClient.h"
+#include "CaseNames.h"
 #include "GameDisks.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
 
 #include <windows.h>
 
@@ -32,11 +31,7 @@ struct GameCase {
     std::wstring expected;  // with "{X}"; empty when the lookup fails
 };
 
-// Names the case in test listings.
-void PrintTo(const GameCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KICKOFF_CASE_NAME(GameCase, name)
 
 std::wstring Expand(std::wstring text, const std::wstring& name)
 {

@@ -1,14 +1,14 @@
 #include "paths/PathVariables.h"
 
 #include "CafeClient.h"
+#include "CaseNames.h"
 #include "GameDisks.h"
 #include "LoggedTest.h"
+#include "base/TextEncoding.h"
 #include "core/LaunchContext.h"
 #include "core/Logger.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
 
 #include <windows.h>
 #include <shlobj.h>
@@ -50,11 +50,7 @@ struct PathCase {
     std::wstring expected;  // "<exe>" stands for the program's folder, "<appdata>" for the shell folder
 };
 
-// Names the case in test listings.
-void PrintTo(const PathCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KICKOFF_CASE_NAME(PathCase, name)
 
 class GetPathTest : public PathVariablesTest, public testing::WithParamInterface<PathCase> {};
 
@@ -129,24 +125,40 @@ TEST_F(PathVariablesTest, EmptyBracketsLookUpGameZero)
     EXPECT_EQ(path, game.On(L'E') + L"\\x.exe");
 }
 
-TEST_F(PathVariablesTest, UnrelatedDollarSignsFailAsFolderToken)
+// A failing variable logs the reason of its own failure, never a code left by an earlier call.
+struct FailureCase {
+    const char* name;
+    std::wstring input;
+    std::wstring line;
+};
+KICKOFF_CASE_NAME(FailureCase, name)
+
+class VariableFailureTest : public PathVariablesTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(VariableFailureTest, LogsItsOwnErrorCode)
 {
-    std::wstring path = L"C:\\a$b\\c$d";
-    EXPECT_FALSE(GetPath(path));
-    const std::vector<std::wstring> lines = LogLines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind(L"[Error] ReplacePathVariable GetCsidlPath Fail CSIDL=$b\\c$, Error=", 0), 0u)
-        << Narrow(lines[0]);
+    SetEnvironmentVariableW(L"KICKOFF_TEST_EMPTY", L"");
+    std::wstring path = GetParam().input;
+    SetLastError(ERROR_ACCESS_DENIED);  // stale: no failure below has this reason
+    EXPECT_FALSE(ReplacePathVariable(path));
+    EXPECT_EQ(path, GetParam().input);
+    EXPECT_EQ(LogLines(), std::vector<std::wstring>{GetParam().line});
+    SetEnvironmentVariableW(L"KICKOFF_TEST_EMPTY", nullptr);
 }
 
-TEST_F(PathVariablesTest, MissingEnvironmentVariableFails)
-{
-    std::wstring path = L"%KICKOFF_NO_SUCH_VARIABLE%\\x";
-    EXPECT_FALSE(GetPath(path));
-    EXPECT_EQ(LogLines(), std::vector<std::wstring>{
-                              L"[Error] ReplacePathVariable Get Environment Variable Fail ev=KICKOFF_NO_SUCH_VARIABLE, "
-                              L"Error=203"});
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VariableFailureTest,
+    testing::Values(
+        FailureCase{"UnknownFolderToken", L"$CSIDL_NOT_A_FOLDER$\\x",
+                    L"[Error] ReplacePathVariable GetCsidlPath Fail CSIDL=$CSIDL_NOT_A_FOLDER$, Error=1168"},
+        FailureCase{"UnrelatedDollarSignsAreAnUnknownToken", L"C:\\a$b\\c$d",
+                    L"[Error] ReplacePathVariable GetCsidlPath Fail CSIDL=$b\\c$, Error=1168"},
+        FailureCase{"MissingEnvironmentVariable", L"%KICKOFF_NO_SUCH_VARIABLE%\\x",
+                    L"[Error] ReplacePathVariable Get Environment Variable Fail ev=KICKOFF_NO_SUCH_VARIABLE, "
+                    L"Error=203"},
+        FailureCase{"EmptyEnvironmentVariable", L"%KICKOFF_TEST_EMPTY%\\x",
+                    L"[Error] ReplacePathVariable Get Environment Variable Fail ev=KICKOFF_TEST_EMPTY, Error=203"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PathVariablesTest, ValuesBeyondTheirCapacityAreRefusedNotCut)
 {
@@ -184,65 +196,57 @@ TEST_F(PathVariablesTest, FolderTableHasEveryToken)
     EXPECT_EQ(myDocuments, folder);
     EXPECT_TRUE(GetCsidlPath(L"$csidl_program_filesx86$", folder));
     EXPECT_EQ(folder, ShellFolder(CSIDL_PROGRAM_FILESX86));
+    SetLastError(ERROR_SUCCESS);
     EXPECT_FALSE(GetCsidlPath(L"$CSIDL_NOT_A_FOLDER$", folder));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_FOUND));
+    SetLastError(ERROR_SUCCESS);
     EXPECT_FALSE(GetCsidlPath(L"CSIDL_APPDATA", folder));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_FOUND));
+}
+
+TEST_F(PathVariablesTest, FolderWithoutAPathFailsWithACode)
+{
+    // The shell's virtual folders (the drives list, the network) have no path.
+    std::wstring folder = L"kept";
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(GetCsidlPath(L"$CSIDL_DRIVES$", folder));
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(folder, L"kept");
 }
 
 // --- registry files -----------------------------------------------------------------------
-
-std::string Utf16Bytes(const std::wstring& text)
-{
-    std::string bytes;
-    for (wchar_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
 
 struct RegCase {
     const char* name;
     wchar_t separator;
     std::wstring input;     // after the byte-order mark
-    std::wstring expected;  // "<game>" stands for game 12's folder in the separator's style
+    std::wstring expected;  // "<leaf>" stands for the last name of game 12's folder ("kt-...")
 };
-
-// Names the case in test listings.
-void PrintTo(const RegCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KICKOFF_CASE_NAME(RegCase, name)
 
 class ReplaceFileVariablesTest : public PathVariablesTest, public testing::WithParamInterface<RegCase> {};
 
 TEST_P(ReplaceFileVariablesTest, RewritesPlaceholders)
 {
     const RegCase& c = GetParam();
-    std::wstring gameFolder = AddGame12();  // "D:\Games\kt-...\"
-    if (c.separator == L'\\') {
-        std::wstring doubled;
-        for (wchar_t ch : gameFolder) {
-            doubled += ch;
-            if (ch == L'\\') {
-                doubled += L'\\';
-            }
-        }
-        gameFolder = doubled;
-    } else if (c.separator == L'/') {
-        std::replace(gameFolder.begin(), gameFolder.end(), L'\\', L'/');
-    }
+    // Game 12's folder is D:\Games\<leaf>\ ; the leaf holds no separator, so the expected
+    // text spells out every separator itself.
+    const std::wstring gameFolder = AddGame12();
+    ASSERT_EQ(gameFolder.rfind(L"D:\\Games\\", 0), 0u);
+    const std::wstring leaf = gameFolder.substr(9, gameFolder.size() - 10);
+    ASSERT_EQ(leaf.find_first_of(L"\\/"), std::wstring::npos);
     std::wstring expected = c.expected;
-    for (std::size_t pos = expected.find(L"<game>"); pos != std::wstring::npos; pos = expected.find(L"<game>", pos)) {
-        expected.replace(pos, 6, gameFolder);
-        pos += gameFolder.size();
+    for (std::size_t pos = expected.find(L"<leaf>"); pos != std::wstring::npos; pos = expected.find(L"<leaf>", pos)) {
+        expected.replace(pos, 6, leaf);
+        pos += leaf.size();
     }
 
     const std::wstring source = dir / L"game.reg";
     const std::wstring output = dir / L"game_rg64.reg";
-    WriteBytes(source, "\xFF\xFE" + Utf16Bytes(c.input));
+    WriteBytes(source, "\xFF\xFE" + Utf16LeFromWide(c.input));
     EXPECT_EQ(ReplaceFileVariables(source, L"D:\\Games\\G", c.separator, output), output);
-    EXPECT_EQ(ReadBytes(output), "\xFF\xFE" + Utf16Bytes(expected));
-    EXPECT_EQ(ReadBytes(source), "\xFF\xFE" + Utf16Bytes(c.input));  // the source stays as it was
+    EXPECT_EQ(ReadBytes(output), "\xFF\xFE" + Utf16LeFromWide(expected));
+    EXPECT_EQ(ReadBytes(source), "\xFF\xFE" + Utf16LeFromWide(c.input));  // the source stays as it was
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,8 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
                             L"Windows Registry Editor Version 5.00\r\n\r\n[12]\r\n[HKEY_CURRENT_USER\\Software\\G]\r\n"
                             L"\"Dir\"=\"[12]\"\r\n\"Exe\"=\"[12]\\\\g.exe\"\r\n",
                             L"Windows Registry Editor Version 5.00\r\n\r\n[12]\r\n[HKEY_CURRENT_USER\\Software\\G]\r\n"
-                            L"\"Dir\"=\"<game>\"\r\n\"Exe\"=\"<game>g.exe\"\r\n"},
-                    RegCase{"GameIdSlashStyle", L'/', L"\"Dir\"=\"[12]/data\"", L"\"Dir\"=\"<game>data\""},
+                            L"\"Dir\"=\"D:\\\\Games\\\\<leaf>\\\\\"\r\n\"Exe\"=\"D:\\\\Games\\\\<leaf>\\\\g.exe\"\r\n"},
+                    RegCase{"GameIdSlashStyle", L'/', L"\"Dir\"=\"[12]/data\"", L"\"Dir\"=\"D:/Games/<leaf>/data\""},
                     RegCase{"UnknownGameIdStays", L'\\', L"\"Dir\"=\"[77]\"\r\n\"A\"=\"|gamepath|\"",
                             L"\"Dir\"=\"[77]\"\r\n\"A\"=\"D:\\\\Games\\\\G\\\\\""}),
     [](const testing::TestParamInfo<RegCase>& info) { return std::string(info.param.name); });
@@ -273,7 +277,7 @@ TEST_F(PathVariablesTest, FileWithoutPlaceholdersIsNotCopied)
 {
     const std::wstring source = dir / L"plain.reg";
     const std::wstring output = dir / L"plain_rg64.reg";
-    WriteBytes(source, "\xFF\xFE" + Utf16Bytes(L"[HKEY_CURRENT_USER\\Software\\G]\r\n\"A\"=\"|gamepath\"\r\n"));
+    WriteBytes(source, "\xFF\xFE" + Utf16LeFromWide(L"[HKEY_CURRENT_USER\\Software\\G]\r\n\"A\"=\"|gamepath\"\r\n"));
     EXPECT_EQ(ReplaceFileVariables(source, L"D:\\G", L'\\', output), source);
     EXPECT_FALSE(FileExists(output));
     EXPECT_EQ(ReplaceFileVariables(dir / L"missing.reg", L"D:\\G", L'\\', output), dir / L"missing.reg");
@@ -283,9 +287,9 @@ TEST_F(PathVariablesTest, OddByteCountIsCompletedWithZero)
 {
     const std::wstring source = dir / L"odd.reg";
     const std::wstring output = dir / L"odd_rg64.reg";
-    WriteBytes(source, Utf16Bytes(L"\"A\"=\"|gamepath|\"") + "x");
+    WriteBytes(source, Utf16LeFromWide(L"\"A\"=\"|gamepath|\"") + "x");
     EXPECT_EQ(ReplaceFileVariables(source, L"D:\\G", L'\0', output), output);
-    EXPECT_EQ(ReadBytes(output), Utf16Bytes(L"\"A\"=\"D:\\G\\\"x"));
+    EXPECT_EQ(ReadBytes(output), Utf16LeFromWide(L"\"A\"=\"D:\\G\\\"x"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <tlhelp32.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace kickoff::test {
 
@@ -90,9 +91,9 @@ CafeClient::CafeClient()
 
 CafeClient::~CafeClient()
 {
-    for (const UniqueHandle& process : processes_) {
-        TerminateProcess(process.get(), 0);
-        WaitForSingleObject(process.get(), 5000);
+    for (const UniqueProcessInfo& process : processes_) {
+        TerminateProcess(process.process(), 0);
+        WaitForSingleObject(process.process(), 5000);
     }
     for (const std::wstring& name : services_) {
         DeleteServiceNamed(name.c_str());
@@ -129,12 +130,12 @@ void CafeClient::StartMenuProcess(const std::wstring& exeName)
     std::wstring commandLine = L"\"" + exe + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
+    UniqueProcessInfo started;
     Require(CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder_.c_str(),
-                           &startup, &info),
+                           &startup, started.put()),
             "starting the menu process");
-    UniqueHandle thread(info.hThread);
-    processes_.emplace_back(info.hProcess);
+    started.closeThread();
+    processes_.push_back(std::move(started));
 }
 
 void CafeClient::CreateService(const std::wstring& serviceName)

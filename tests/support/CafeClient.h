@@ -37,7 +37,7 @@ public:
 
 private:
     std::wstring folder_;
-    std::vector<UniqueHandle> processes_;
+    std::vector<UniqueProcessInfo> processes_;
     std::vector<std::wstring> services_;
     bool keyCreated_ = false;
 };

@@ -148,24 +148,22 @@ RunResult RunProgram(const std::wstring& exePath, const RunOptions& options)
     const std::wstring folder = exePath.substr(0, exePath.find_last_of(L'\\') + 1);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
+    UniqueProcessInfo started;
     const auto begin = std::chrono::steady_clock::now();
     if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                        &startup, &info)) {
+                        &startup, started.put())) {
         return result;
     }
     result.started = true;
-    UniqueHandle thread(info.hThread);
-    UniqueHandle process(info.hProcess);
-    BoxWatcher watcher(info.dwProcessId, options.answer, options.printBoxes);
-    if (WaitForSingleObject(process.get(), static_cast<DWORD>(options.timeout.count())) == WAIT_TIMEOUT) {
+    BoxWatcher watcher(started.processId(), options.answer, options.printBoxes);
+    if (WaitForSingleObject(started.process(), static_cast<DWORD>(options.timeout.count())) == WAIT_TIMEOUT) {
         result.timedOut = true;
-        TerminateProcess(process.get(), 258);
-        WaitForSingleObject(process.get(), 5000);
+        TerminateProcess(started.process(), 258);
+        WaitForSingleObject(started.process(), 5000);
     }
     result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
     result.boxes = watcher.Finish();
-    GetExitCodeProcess(process.get(), &result.exitCode);
+    GetExitCodeProcess(started.process(), &result.exitCode);
     return result;
 }
 

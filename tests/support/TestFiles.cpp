@@ -1,6 +1,7 @@
 #include "TestFiles.h"
 
 #include "base/Handles.h"
+#include "base/TextEncoding.h"
 
 #include <windows.h>
 
@@ -114,12 +115,7 @@ void WriteBytes(const std::wstring& path, const std::string& bytes)
 
 void WriteUtf16(const std::wstring& path, const std::wstring& text)
 {
-    std::string bytes = "\xFF\xFE";
-    for (wchar_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>((c >> 8) & 0xFF));
-    }
-    WriteBytes(path, bytes);
+    WriteBytes(path, "\xFF\xFE" + Utf16LeFromWide(text));
 }
 
 std::wstring ProgramDir()
@@ -138,11 +134,8 @@ LogContents ReadLog(const std::wstring& path)
     }
     log.exists = true;
     const std::string bytes = ReadBytes(path);
-    std::wstring text;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
-                                            (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-    }
+    // An odd last byte shows as a character of its own at the end of the last line.
+    std::wstring text = WideFromUtf16Le(bytes);
     if (bytes.size() % 2 != 0) {
         log.crlfOnly = false;
     }

@@ -1,6 +1,7 @@
 #include "tasks/documents/ModifyJsonTask.h"
 #include "tasks/documents/JsonDocument.h"
 
+#include "CaseNames.h"
 #include "DocumentTaskTest.h"
 #include "core/LaunchContext.h"
 
@@ -25,11 +26,7 @@ struct TypeCase {
     Json::Value expected;
 };
 
-// Names the case in test listings.
-void PrintTo(const TypeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KICKOFF_CASE_NAME(TypeCase, name)
 
 class JsonValueTypeTest : public testing::TestWithParam<TypeCase> {};
 
@@ -127,11 +124,7 @@ struct BadDocumentCase {
     std::string bytes;
 };
 
-// Names the case in test listings.
-void PrintTo(const BadDocumentCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KICKOFF_CASE_NAME(BadDocumentCase, name)
 
 class UnparsableJsonTest : public ModifyJsonTaskTest, public testing::WithParamInterface<BadDocumentCase> {};
 

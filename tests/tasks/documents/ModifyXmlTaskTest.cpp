@@ -59,11 +59,7 @@ struct KeyCase {
     int changes;
 };
 
-// Names the case in test listings.
-void PrintTo(const KeyCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KICKOFF_CASE_NAME(KeyCase, name)
 
 class XmlKeyTest : public ModifyXmlTaskTest, public testing::WithParamInterface<KeyCase> {};
 

@@ -1,8 +1,8 @@
 #include "tasks/system/WaitTask.h"
 
-#include <gtest/gtest.h>
+#include "CaseNames.h"
 
-#include <ostream>
+#include <gtest/gtest.h>
 
 #include <chrono>
 
@@ -16,26 +16,30 @@ struct WaitCase {
     std::int64_t belowMs;
 };
 
-// Names the case in test listings.
-void PrintTo(const WaitCase& c, std::ostream* os)
-{
-    *os << c.time << " ms";
-}
+KICKOFF_CASE_NAME(WaitCase, time)
 
 class WaitTaskTest : public testing::TestWithParam<WaitCase> {};
+
+std::int64_t MillisecondsSince(std::chrono::steady_clock::time_point begin)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+}
 
 TEST_P(WaitTaskTest, PausesForItsTimeAndLeavesTheFlagAlone)
 {
     WaitTask task(1, L"wait_1", {GetParam().time});
     std::int32_t flag = 1;
-    const auto begin = std::chrono::steady_clock::now();
-    task.Run(&flag);
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
-    EXPECT_GE(elapsed, GetParam().atLeastMs);
-    EXPECT_LT(elapsed, GetParam().belowMs);
+    auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(task.Run(&flag), 0);
+    EXPECT_GE(MillisecondsSince(begin), GetParam().atLeastMs);
+    EXPECT_LT(MillisecondsSince(begin), GetParam().belowMs);
     EXPECT_EQ(flag, 1);
-    task.Run(nullptr);  // on a thread of its own there is no flag
+
+    // On a thread of its own there is no flag: the pause is the same.
+    begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(task.Run(nullptr), 0);
+    EXPECT_GE(MillisecondsSince(begin), GetParam().atLeastMs);
+    EXPECT_LT(MillisecondsSince(begin), GetParam().belowMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, WaitTaskTest,
