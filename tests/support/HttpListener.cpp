@@ -1,0 +1,107 @@
+#include "HttpListener.h"
+
+#include <ws2tcpip.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace kickoff::test {
+
+namespace {
+
+// Waits up to `ms` for the socket to become readable.
+bool Readable(SOCKET socket, int ms)
+{
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(socket, &set);
+    timeval timeout{ms / 1000, (ms % 1000) * 1000};
+    return select(0, &set, nullptr, nullptr, &timeout) == 1;
+}
+
+}  // namespace
+
+HttpListener::HttpListener(Mode mode) : mode_(mode)
+{
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+        throw std::runtime_error("WSAStartup failed");
+    }
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (listener_ == INVALID_SOCKET || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(listener_, 4) != 0) {
+        throw std::runtime_error("listener could not be set up");
+    }
+    int length = sizeof(address);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+}
+
+HttpListener::~HttpListener()
+{
+    stop_ = true;
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    for (SOCKET socket : held_) {
+        closesocket(socket);
+    }
+    closesocket(listener_);
+    WSACleanup();
+}
+
+std::wstring HttpListener::hostSetting() const
+{
+    return L"127.0.0.1:" + std::to_wstring(port_);
+}
+
+std::vector<std::string> HttpListener::Requests()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return requests_;
+}
+
+void HttpListener::Serve()
+{
+    while (!stop_) {
+        if (!Readable(listener_, 50)) {
+            continue;
+        }
+        SOCKET client = accept(listener_, nullptr, nullptr);
+        if (client == INVALID_SOCKET) {
+            continue;
+        }
+        ++connections_;
+        std::string head;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        char buffer[4096];
+        while (!stop_ && head.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            if (!Readable(client, 50)) {
+                continue;
+            }
+            const int received = recv(client, buffer, sizeof(buffer), 0);
+            if (received <= 0) {
+                break;
+            }
+            head.append(buffer, static_cast<std::size_t>(received));
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            requests_.push_back(head.substr(0, head.find("\r\n\r\n")));
+        }
+        if (mode_ == Mode::Answer) {
+            const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            send(client, answer, sizeof(answer) - 1, 0);
+            closesocket(client);
+        } else {
+            held_.push_back(client);  // never answered, closed only when the listener ends
+        }
+    }
+}
+
+}  // namespace kickoff::test
