@@ -192,10 +192,13 @@ bool CreateDirectorys(const std::wstring& path)
         if (IsFolder(GetFileAttributesW(prefix.c_str()))) {
             continue;
         }
-        // Another task on its own thread may create the same folder in between.
-        if (!CreateDirectoryW(prefix.c_str(), nullptr) &&
-            !(GetLastError() == ERROR_ALREADY_EXISTS && IsFolder(GetFileAttributesW(prefix.c_str())))) {
-            return false;
+        if (!CreateDirectoryW(prefix.c_str(), nullptr)) {
+            // Another task on its own thread may have created the same folder in between.
+            const DWORD error = GetLastError();
+            if (error != ERROR_ALREADY_EXISTS || !IsFolder(GetFileAttributesW(prefix.c_str()))) {
+                SetLastError(error);
+                return false;
+            }
         }
     }
     return true;
