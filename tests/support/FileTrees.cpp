@@ -149,7 +149,8 @@ UnixFolderLink::UnixFolderLink(const std::wstring& link, const std::wstring& tar
 UnixFolderLink::~UnixFolderLink()
 {
     const std::string unixLink = UnixName(link_);
-    if (!unixLink.empty() && !Gone(link_) && StartUnixProgram("/bin/rm", L"-f " + Widen(unixLink))) {
+    // Also when the link looks gone: Wine does not list a link whose target was removed.
+    if (!unixLink.empty() && StartUnixProgram("/bin/rm", L"-f " + Widen(unixLink))) {
         (void)WaitFor(Gone, link_);
     }
 }
