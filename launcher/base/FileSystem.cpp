@@ -16,6 +16,9 @@ namespace kickoff {
 
 namespace {
 
+// Attributes that are cleared before a file is deleted.
+constexpr DWORD kAttributesToReset = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
 bool IsDotEntry(const wchar_t* name) noexcept
 {
     return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
@@ -368,9 +371,12 @@ bool DeletePath(const std::wstring& path, const std::wstring& name, std::int32_t
             removeFolder(file, !IsFolderLink(entry->dwFileAttributes));
             return true;
         }
-        // Read-only, hidden and system files can go too.
-        SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!RemovePath(file)) {
+        // Read-only, hidden and system files can go too. The listing tells which files need
+        // their attributes reset and that the entry is a file: two calls fewer per file.
+        if ((entry->dwFileAttributes & kAttributesToReset) != 0) {
+            SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+        if (!DeleteFileW(file.c_str())) {
             ++failCount;
             log.Print(Error, L"%s DeleteFile %s, Error=%u : %s", name.c_str(), L"Fail", GetLastError(), file.c_str());
         }
