@@ -285,8 +285,10 @@ bool CopyFiles(const std::wstring& source, const std::wstring& target, bool fail
         std::wstring from;
         std::wstring to;
         if (!JoinFits(folder, entry->cFileName, from) || !JoinFits(*targetFolder, entry->cFileName, to)) {
+            // Too long to name here: not copied and counted, never cut into another name.
+            const DWORD error = GetLastError();
             ++failCount;
-            log.Print(Error, L"%s CopyFile %s, Error=%u : %s->%s", name.c_str(), L"Fail", GetLastError(),
+            log.Print(Error, L"%s CopyFile %s, Error=%u : %s->%s", name.c_str(), L"Fail", error,
                       Join(folder, entry->cFileName).c_str(), Join(*targetFolder, entry->cFileName).c_str());
             return true;
         }
@@ -357,12 +359,13 @@ bool DeletePath(const std::wstring& path, const std::wstring& name, std::int32_t
         std::wstring file;
         if (!JoinFits(folder, entry->cFileName, file)) {
             // Too long to name here: left in place and counted, never cut into another name.
+            const DWORD error = GetLastError();
             ++failCount;
             if (isFolder) {
-                log.Print(Info, L"%s RemoveDirectory %s, Error=%u : %s", name.c_str(), L"Fail", GetLastError(),
+                log.Print(Info, L"%s RemoveDirectory %s, Error=%u : %s", name.c_str(), L"Fail", error,
                           Join(folder, entry->cFileName).c_str());
             } else {
-                log.Print(Error, L"%s DeleteFile %s, Error=%u : %s", name.c_str(), L"Fail", GetLastError(),
+                log.Print(Error, L"%s DeleteFile %s, Error=%u : %s", name.c_str(), L"Fail", error,
                           Join(folder, entry->cFileName).c_str());
             }
             return true;

@@ -530,4 +530,20 @@ TEST_F(TreeTest, DeleteLeavesAnEntryPastTheBufferAndGoesOn)
                                         L"[Info] file_1 RemoveDirectory Fail, Error=145 : " + top));
 }
 
+TEST_F(TreeTest, TopFolderPastTheBufferFailsRatherThanReportNothingToDo)
+{
+    const std::wstring top = dir / std::wstring(kFilePathChars + 1 - dir.path().size(), L't');
+    LongPathTree tree(top);
+    tree.Write(top + L"\\game.dat", "x");
+    std::int32_t failCount = 0;
+    EXPECT_FALSE(CopyFiles(top, dir / L"dst", false, L"file_1", failCount));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_EQ(failCount, 1);
+    EXPECT_FALSE(FileExists(dir / L"dst"));
+    EXPECT_FALSE(DeletePath(top, L"file_1", failCount));
+    EXPECT_EQ(failCount, 1);
+    EXPECT_TRUE(LongPathExists(top + L"\\game.dat"));
+    EXPECT_THAT(LogLines(), ElementsAre(L"[Info] file_1 RemoveDirectory Fail, Error=206 : " + top));
+}
+
 }  // namespace
