@@ -1,8 +1,80 @@
 #include "tasks/system/OperateFileTask.h"
 
+#include "base/FileSystem.h"
 #include "config/SectionReader.h"
+#include "core/LaunchContext.h"
+#include "core/Logger.h"
+#include "paths/PathVariables.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <cwctype>
 
 namespace kickoff {
+
+namespace {
+
+constexpr std::int32_t kOpCopy = 1;
+constexpr std::int32_t kOpCopyReplace = 2;
+constexpr std::int32_t kOpMove = 3;
+constexpr std::int32_t kOpMoveReplace = 4;
+constexpr std::int32_t kOpDelete = 5;
+constexpr std::int32_t kOpRemove = 6;
+
+constexpr std::int32_t kOsWindows7 = 1;
+constexpr std::int32_t kOsWindows10 = 2;
+
+struct OsVersion {
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+};
+
+// The version ntdll reports, which unlike GetVersionExW does not depend on the program's
+// manifest; 0.0 when the function cannot be found.
+OsVersion ReadOsVersion()
+{
+    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const FARPROC address = ntdll != nullptr ? GetProcAddress(ntdll, "RtlGetVersion") : nullptr;
+    if (address == nullptr) {
+        return {};
+    }
+    const auto rtlGetVersion = reinterpret_cast<RtlGetVersionFunction>(reinterpret_cast<void*>(address));
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof(info);
+    if (rtlGetVersion(&info) != 0) {
+        return {};
+    }
+    return {info.dwMajorVersion, info.dwMinorVersion};
+}
+
+bool IsFolderPath(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+const wchar_t* Outcome(bool ok)
+{
+    return ok ? L"Success" : L"Fail";
+}
+
+}  // namespace
+
+bool OsFilterAllows(std::int32_t os, std::uint32_t major, std::uint32_t minor) noexcept
+{
+    if (os <= 0) {
+        return true;
+    }
+    if (os == kOsWindows7) {
+        return major == 6 && minor == 1;
+    }
+    if (os == kOsWindows10) {
+        return major == 10;
+    }
+    return false;
+}
 
 std::shared_ptr<Task> OperateFileTask::Make(std::int32_t id, const SectionReader& keys)
 {
@@ -13,7 +85,171 @@ std::shared_ptr<Task> OperateFileTask::Make(std::int32_t id, const SectionReader
 
 int OperateFileTask::Run(std::int32_t* /*continueRun*/)
 {
-    return ReportTaskUnavailable(*this);
+    if (!PassesOsFilter()) {
+        return 0;
+    }
+    Logger& log = Logger::Instance();
+    std::wstring path = settings.src;
+    if (!GetPath(path)) {
+        log.Print(Error, L"%s Get Path Fail : %s", name.c_str(), path.c_str());
+        return 0;
+    }
+    if (!PathFileExistsW(path.c_str())) {
+        log.Print(Error, L"%s File Not Exist: %s", name.c_str(), path.c_str());
+        return 0;
+    }
+    switch (settings.op) {
+    case kOpCopy:
+    case kOpCopyReplace:
+        Copy(path);
+        break;
+    case kOpMove:
+    case kOpMoveReplace:
+        Move(path);
+        break;
+    case kOpDelete:
+        Delete(path);
+        break;
+    case kOpRemove:
+        Remove(path);
+        break;
+    default:
+        break;  // an unknown operation does nothing and says nothing
+    }
+    return 0;
+}
+
+bool OperateFileTask::PassesOsFilter() const
+{
+    if (settings.os <= 0) {
+        return true;
+    }
+    const OsVersion version = ReadOsVersion();
+    Logger& log = Logger::Instance();
+    if (settings.os != kOsWindows7 && settings.os != kOsWindows10) {
+        log.Print(Error, L"%s Unknown os: %d", name.c_str(), settings.os);
+    }
+    if (OsFilterAllows(settings.os, version.major, version.minor)) {
+        return true;
+    }
+    log.Print(Info, L"%s Stop Task: %d, os version %d.%d", name.c_str(), settings.os,
+              static_cast<int>(version.major), static_cast<int>(version.minor));
+    return false;
+}
+
+bool OperateFileTask::ResolveTarget(std::wstring& target) const
+{
+    target = settings.dst;
+    if (!GetPath(target)) {
+        Logger::Instance().Print(Error, L"%s Get Path Fail : %s", name.c_str(), target.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool OperateFileTask::RefuseProtected(const std::wstring& path) const
+{
+    // A drive root, or the game's own folder or one that holds it ("." or ".." in src): a
+    // deletion there would take the game, or the whole disk, with it.
+    const std::wstring& exeDir = ExeDir();
+    if (!IsVolumeRoot(path) && (exeDir.empty() || !ContainsPath(path, exeDir))) {
+        return false;
+    }
+    Logger::Instance().Print(Error, L"%s Refused, Protected Folder : %s", name.c_str(), path.c_str());
+    return true;
+}
+
+bool OperateFileTask::RefuseTargetInsideSource(const std::wstring& path, const std::wstring& target) const
+{
+    // A folder copied into its own subtree would walk into its own copy until the paths
+    // overflow, and a move would then delete the source with the copy inside it.
+    if (!IsFolderPath(path) || IsSamePath(path, target) || !ContainsPath(path, target)) {
+        return false;
+    }
+    Logger::Instance().Print(Error, L"%s Refused, Target Inside Source : %s->%s", name.c_str(), path.c_str(),
+                             target.c_str());
+    return true;
+}
+
+void OperateFileTask::Copy(const std::wstring& path) const
+{
+    std::wstring target;
+    if (!ResolveTarget(target) || RefuseTargetInsideSource(path, target)) {
+        return;
+    }
+    std::int32_t failCount = 0;
+    const bool ok = CopyFiles(path, target, settings.op == kOpCopy, name, failCount);
+    Logger::Instance().Print(Info, L"%s CopyFiles %s, Fail Count %d, Error=%u : %s->%s", name.c_str(), Outcome(ok),
+                             failCount, GetLastError(), path.c_str(), target.c_str());
+}
+
+void OperateFileTask::Move(const std::wstring& path) const
+{
+    Logger& log = Logger::Instance();
+    if (settings.src.empty()) {
+        // An empty src names the game's own folder: moving it away is never what was meant.
+        log.Print(Error, L"%s Refused, Move Without src : %s", name.c_str(), path.c_str());
+        return;
+    }
+    std::wstring target;
+    if (!ResolveTarget(target) || RefuseProtected(path) || RefuseTargetInsideSource(path, target)) {
+        return;
+    }
+    const bool isFolder = IsFolderPath(path);
+    const bool sameDrive = std::towupper(path[0]) == std::towupper(target[0]);
+    if (sameDrive && !(isFolder && PathFileExistsW(target.c_str()))) {
+        const DWORD flags = MOVEFILE_COPY_ALLOWED | (settings.op == kOpMoveReplace ? MOVEFILE_REPLACE_EXISTING : 0);
+        const bool moved = MoveFileExW(path.c_str(), target.c_str(), flags) != FALSE;
+        log.Print(Info, L"%s MoveFileEx %s, Error=%u : %s->%s", name.c_str(), Outcome(moved), GetLastError(),
+                  path.c_str(), target.c_str());
+        return;
+    }
+    if (IsSamePath(path, target)) {
+        // Copying onto itself copies nothing; deleting the source then would lose it.
+        log.Print(Error, L"%s Refused, Move Onto Itself : %s->%s", name.c_str(), path.c_str(), target.c_str());
+        return;
+    }
+    std::int32_t failCount = 0;
+    const bool copied =
+        CopyFiles(path, target, settings.op == kOpMove, name, failCount, EmptyFolders::Create);
+    log.Print(Info, L"%s CopyFiles %s, Fail Count %d, Error=%u : %s->%s", name.c_str(), Outcome(copied), failCount,
+              GetLastError(), path.c_str(), target.c_str());
+    if (!copied) {
+        return;  // the source stays whole unless every file reached the target
+    }
+    const bool deleted = DeletePath(path, name, failCount);
+    log.Print(Info, L"%s %s %s, Fail Count %d : %s", name.c_str(), isFolder ? L"Delete Directory" : L"DeleteFile",
+              Outcome(deleted), failCount, path.c_str());
+}
+
+void OperateFileTask::Delete(const std::wstring& path) const
+{
+    if (settings.src.empty()) {
+        return;  // an empty src would name the game's own folder
+    }
+    if (RefuseProtected(path)) {
+        return;
+    }
+    const bool isFolder = IsFolderPath(path);
+    std::int32_t failCount = 0;
+    const bool deleted = DeletePath(path, name, failCount);
+    Logger::Instance().Print(Info, L"%s %s %s, Fail Count %d : %s", name.c_str(),
+                             isFolder ? L"Delete Directory" : L"DeleteFile", Outcome(deleted), failCount,
+                             path.c_str());
+}
+
+void OperateFileTask::Remove(const std::wstring& path) const
+{
+    bool removed = true;  // a path that is already gone counts as removed
+    if (PathFileExistsW(path.c_str())) {
+        // A link's attributes are not reset: on some systems that would reach its target.
+        if (!IsFolderLink(GetFileAttributesW(path.c_str()))) {
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+        removed = RemovePath(path);
+    }
+    Logger::Instance().Print(Info, L"%s Remove File %s: %s, Error=%d", name.c_str(), Outcome(removed), path.c_str(),
+                             static_cast<int>(GetLastError()));
 }
 
 }  // namespace kickoff

@@ -2,17 +2,18 @@
 
 #include "config/Task.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kickoff {
 
-// Copies, moves or deletes files and folder trees.
+// Copies, moves or deletes files and folder trees, optionally on one Windows version only.
 class OperateFileTask final : public Task {
 public:
     struct Settings {
         std::wstring src;
         std::wstring dst;
-        std::int32_t op = 1;
+        std::int32_t op = 1;    // 1, 2 copy; 3, 4 move; 5 delete; 6 remove; other: nothing
         std::int32_t os = 0;    // 0: any Windows version
         std::int32_t wait = 1;  // 0: on a thread of its own
     };
@@ -26,6 +27,20 @@ public:
     int Run(std::int32_t* continueRun) override;
 
     const Settings settings;
+
+private:
+    [[nodiscard]] bool PassesOsFilter() const;
+    [[nodiscard]] bool ResolveTarget(std::wstring& target) const;
+    [[nodiscard]] bool RefuseProtected(const std::wstring& path) const;
+    [[nodiscard]] bool RefuseTargetInsideSource(const std::wstring& path, const std::wstring& target) const;
+    void Copy(const std::wstring& path) const;
+    void Move(const std::wstring& path) const;
+    void Delete(const std::wstring& path) const;
+    void Remove(const std::wstring& path) const;
 };
+
+// Whether the version filter `os` lets the task run on Windows major.minor: 0 or less always,
+// 1 on Windows 7 (6.1), 2 on Windows 10 and 11 (major 10), any other value never.
+[[nodiscard]] bool OsFilterAllows(std::int32_t os, std::uint32_t major, std::uint32_t minor) noexcept;
 
 }  // namespace kickoff
