@@ -1,7 +1,7 @@
 #include "paths/GamePath.h"
 
-#include "base/TextHelpers.h"
 #include "base/Handles.h"
+#include "base/TextHelpers.h"
 
 #include <windows.h>
 #include <shlwapi.h>

@@ -1,11 +1,11 @@
 #include "paths/PathVariables.h"
 
-#include "paths/GamePath.h"
+#include "base/TextEncoding.h"
 #include "base/TextHelpers.h"
+#include "base/WholeFile.h"
 #include "core/LaunchContext.h"
 #include "core/Logger.h"
-#include "base/TextEncoding.h"
-#include "base/WholeFile.h"
+#include "paths/GamePath.h"
 
 #include <windows.h>
 #include <shlobj.h>

@@ -2,9 +2,9 @@
 
 #include "base/TextEncoding.h"
 #include "base/WholeFile.h"
-#include "tasks/documents/DocumentEdit.h"
 #include "config/SectionReader.h"
 #include "core/Logger.h"
+#include "tasks/documents/DocumentEdit.h"
 
 #include <windows.h>
 

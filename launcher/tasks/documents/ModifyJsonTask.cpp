@@ -1,12 +1,11 @@
 #include "tasks/documents/ModifyJsonTask.h"
 
-#include "tasks/documents/JsonDocument.h"
-
-#include "tasks/documents/DocumentEdit.h"
 #include "base/TextEncoding.h"
 #include "base/WholeFile.h"
 #include "config/SectionReader.h"
 #include "core/Logger.h"
+#include "tasks/documents/DocumentEdit.h"
+#include "tasks/documents/JsonDocument.h"
 
 #include <windows.h>
 

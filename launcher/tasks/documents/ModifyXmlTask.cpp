@@ -1,13 +1,12 @@
 #include "tasks/documents/ModifyXmlTask.h"
 
-#include "tasks/documents/XmlDocument.h"
-
-#include "tasks/documents/DocumentEdit.h"
 #include "base/TextEncoding.h"
-#include "base/WholeFile.h"
 #include "base/TextHelpers.h"
+#include "base/WholeFile.h"
 #include "config/SectionReader.h"
 #include "core/Logger.h"
+#include "tasks/documents/DocumentEdit.h"
+#include "tasks/documents/XmlDocument.h"
 
 #include <windows.h>
 
