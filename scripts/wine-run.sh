@@ -67,8 +67,18 @@ mkdir -p "$HOME" "$(dirname "$WINEPREFIX")"
   fi
   # A persistent server keeps later starts at a few hundredths of a second; -p fails
   # harmlessly when one already runs.
-  "$wineserver" -p </dev/null >/dev/null 2>&1 9>&- || true
+  fresh_server=0
+  if "$wineserver" -p </dev/null >/dev/null 2>&1 9>&-; then
+    fresh_server=1
+  fi
   "$wine64" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+  if [ "$fresh_server" = 1 ]; then
+    # The first window of a server starts Wine's desktop process (explorer.exe /desktop),
+    # which would inherit the output pipes of the test that showed it, and CTest would wait
+    # for them until its time-out. Asking for the desktop window here starts it with every
+    # output on /dev/null.
+    "$wine64" rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 9>&- || true
+  fi
 } 9>"$WINEPREFIX.lock"
 
 # Not exec'd: a program that ends without a word (seen once in a while under load) still
