@@ -405,28 +405,24 @@ TEST(ArcHostParent, HostEndsAsFailedWhenTheParentDiesDuringAPasswordQuery)
     EXPECT_EQ(EventLines(record), (std::vector<std::string>{"request 2 835 -> 2 password=null", "error 1 550 -> 2"}));
 }
 
+// The host's own CPU time is measured inside it, by the stand-in library around the handler
+// call (Wine reports no CPU time for other processes).
 TEST(ArcHostParent, AQueryLeftWaitingCostsLittleCpu)
 {
     HostRun run;
-    run.folder.WriteScript("request type=2 code=835 name=locked.bin\n");
-    double cpuAtQuery = 0;
-    Clock::time_point queried;
+    run.folder.WriteScript("request type=2 code=835 name=locked.bin timed=1\n");
     ParentAnswers answers;
-    answers.onMessage = [&](const HostMessage& message) {
-        if (message.state != Code(HostState::PasswordQuery)) {
-            return;
+    answers.onMessage = [](const HostMessage& message) {
+        if (message.state == Code(HostState::PasswordQuery)) {
+            Sleep(1'500);  // the user takes a while to answer
         }
-        // The user takes a while to answer.
-        Sleep(50);
-        cpuAtQuery = run.host.CpuMs();
-        queried = Clock::now();
-        Sleep(1'500);
-        const double used = run.host.CpuMs() - cpuAtQuery;
-        const double share = used / static_cast<double>(MsSince(queried));
-        EXPECT_LT(share, 0.10) << used << " ms of CPU while waiting";
     };
     const RunOutcome outcome = run.Run({}, answers);
     EXPECT_EQ(outcome.finalState, Code(HostState::Done));
+    const double cpuMs = std::stod(RecordValue(outcome.record, "request 2 835", "cpu"));
+    const double wallMs = std::stod(RecordValue(outcome.record, "request 2 835", "wall"));
+    EXPECT_GE(wallMs, 1'400);
+    EXPECT_LT(cpuMs / wallMs, 0.10) << cpuMs << " ms of CPU in " << wallMs << " ms of waiting";
 }
 
 // --- A block of random bytes -------------------------------------------------------------

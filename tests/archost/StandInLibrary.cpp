@@ -7,6 +7,7 @@
 // RecordText.h:
 //   info|error|request|state type=T code=C [op=N] [name=X] [dest=X] [path=X] [flag=N]
 //                            [words=A,B,C] [progress=V32,V48,V8,V24] [count=N] [file=none]
+//                            [timed=1: the handler's CPU and wall time are recorded]
 //   raise | fault            a structured exception inside the library's call
 //   result N                 what the test or extract call returns (default 0)
 //   init raise | init fault  the same inside ACEInitDll
@@ -15,7 +16,7 @@
 //   init settings=A,B buffer=N password=null|"X" empty="X" handlers=N zeroed=yes|no
 //   test archive="X" names="X" flag=N password@OFFSET="X" zeroed=yes|no
 //   extract archive="X" names="X" flag=N dest@OFFSET="X" withoutPaths=N password@OFFSET="X" zeroed=yes|no
-//   HANDLER TYPE CODE [xCOUNT] -> ANSWER [path="X"] [password=null|"X"]
+//   HANDLER TYPE CODE [xCOUNT] -> ANSWER [path="X"] [password=null|"X"] [cpu=MS wall=MS]
 //   result N
 // OFFSET is where a pointer points, counted from the archive text the call was given (the
 // host hands over pointers into its block, where the archive text is the first field).
@@ -139,7 +140,19 @@ struct Event {
     std::uint64_t progress[4] = {};
     unsigned count = 1;
     bool noFile = false;
+    bool timed = false;
 };
+
+// CPU time (kernel and user) of this process so far, in milliseconds.
+double ProcessCpuMs()
+{
+    FILETIME created{}, exited{}, kernel{}, user{};
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto ms = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10'000.0;
+    };
+    return ms(kernel) + ms(user);
+}
 
 Event ParseEvent(const std::string& line)
 {
@@ -168,6 +181,8 @@ Event ParseEvent(const std::string& line)
             event.flag = number();
         } else if (key == "count") {
             event.count = number();
+        } else if (key == "timed") {
+            event.timed = value == "1";
         } else if (key == "file") {
             event.noFile = value == "none";
         } else if (key == "words" || key == "progress") {
@@ -240,9 +255,13 @@ int Replay(const char* archive)
             event.crcPassed = scripted.flag;
         }
         int answer = 0;
+        const double cpuBefore = ProcessCpuMs();
+        const DWORD wallBefore = GetTickCount();
         for (unsigned i = 0; i < scripted.count; ++i) {
             answer = handler(&event);
         }
+        const double cpuMs = ProcessCpuMs() - cpuBefore;
+        const DWORD wallMs = GetTickCount() - wallBefore;
         std::string recorded = scripted.handler + " " + std::to_string(scripted.type) + " " + std::to_string(scripted.code);
         if (scripted.count != 1) {
             recorded += " x" + std::to_string(scripted.count);
@@ -253,6 +272,9 @@ int Replay(const char* archive)
         }
         if (scripted.handler == "request" && scripted.code == kPasswordRequest) {
             recorded += " password=" + Quoted(global.password);
+        }
+        if (scripted.timed) {
+            recorded += " cpu=" + std::to_string(static_cast<long>(cpuMs)) + " wall=" + std::to_string(wallMs);
         }
         Record(recorded);
     }
