@@ -25,18 +25,39 @@ template <typename Function>
     return function != nullptr;
 }
 
-template <typename Function, typename Record>
-struct LibraryCall {
-    Function function;
-    const char* archive;
-    Record* record;
+// The fields the test and extract records share; the rest stays zero.
+template <typename Record>
+Record NamesRecord(std::vector<char>& names, std::uint32_t flag) noexcept
+{
+    Record record{};
+    record.emptyText0 = g_emptyText;
+    record.names = names.data();
+    record.emptyText8 = g_emptyText;
+    record.flagAt12 = flag;
+    return record;
+}
 
-    static int Run(void* context)
-    {
-        const auto* call = static_cast<const LibraryCall*>(context);
-        return call->function(call->archive, call->record);
+// Makes the library's test or extract call behind the guard.
+template <typename Function, typename Record>
+[[nodiscard]] bool CallLibrary(Function function, const char* archive, Record& record, int& result) noexcept
+{
+    struct Call {
+        Function function;
+        const char* archive;
+        Record* record;
+        static int Run(void* context)
+        {
+            const auto* call = static_cast<const Call*>(context);
+            return call->function(call->archive, call->record);
+        }
+    } call{function, archive, &record};
+    DWORD exceptionCode = 0;
+    if (!CallGuarded(Call::Run, &call, result, exceptionCode)) {
+        SetLastError(exceptionCode);
+        return false;
     }
-};
+    return true;
+}
 
 }  // namespace
 
@@ -119,34 +140,17 @@ bool InitAceLibrary(const AceLibrary& library) noexcept
 
 bool RunAceOperation(const AceLibrary& library, HostBlock& block, std::vector<char>& names, int& result) noexcept
 {
-    DWORD exceptionCode = 0;
-    bool completed = false;
+    // The parent's fields themselves, not copies: the library reads them from the block.
     if (block.testOnly != 0) {
-        AceTestRecord record{};
-        record.emptyText0 = g_emptyText;
-        record.names = names.data();
-        record.emptyText8 = g_emptyText;
-        record.flagAt12 = 0;
-        // The parent's fields themselves, not copies: the library reads them from the block.
+        auto record = NamesRecord<AceTestRecord>(names, 0);
         record.password = block.password;
-        LibraryCall<AceTestFn, AceTestRecord> call{library.test, block.archiveName, &record};
-        completed = CallGuarded(decltype(call)::Run, &call, result, exceptionCode);
-    } else {
-        AceExtractRecord record{};
-        record.emptyText0 = g_emptyText;
-        record.names = names.data();
-        record.emptyText8 = g_emptyText;
-        record.flagAt12 = 1;
-        record.destDir = block.destDir;
-        record.withoutPaths = block.keepPaths == 0 ? 1 : 0;
-        record.password = block.password;
-        LibraryCall<AceExtractFn, AceExtractRecord> call{library.extract, block.archiveName, &record};
-        completed = CallGuarded(decltype(call)::Run, &call, result, exceptionCode);
+        return CallLibrary(library.test, block.archiveName, record, result);
     }
-    if (!completed) {
-        SetLastError(exceptionCode);
-    }
-    return completed;
+    auto record = NamesRecord<AceExtractRecord>(names, 1);
+    record.destDir = block.destDir;
+    record.withoutPaths = block.keepPaths == 0 ? 1 : 0;
+    record.password = block.password;
+    return CallLibrary(library.extract, block.archiveName, record, result);
 }
 
 }  // namespace archost

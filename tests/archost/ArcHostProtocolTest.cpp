@@ -307,12 +307,11 @@ TEST_P(UnendedStartTextTest, FailsWithoutCallingTheLibrary)
     run.Start();
     ASSERT_TRUE(run.WaitForHost(HostState::Ready));
     ASSERT_TRUE(run.PostList(ListBytes({"a"})));
-    HostBlock& block = run.block();
-    std::memcpy(block.archiveName, "C:\\a.ace", 9);
-    std::memcpy(block.destDir, "C:\\out", 7);
-    std::memcpy(block.password, "pw", 3);
+    RunOrder order;
+    order.password = "pw";
+    WriteStartFields(run.block(), order);
     std::memset(run.mapping.bytes() + c.offset, 'z', c.bytes);
-    StoreState(block, HostState::Start);
+    StoreState(run.block(), HostState::Start);
     const RunOutcome outcome = run.Serve();
     EXPECT_EQ(outcome.finalState, Code(HostState::Failed));
     EXPECT_EQ(outcome.exitCode, 0u);
@@ -389,9 +388,7 @@ TEST(ArcHostParent, HostEndsAsFailedWhenTheParentDiesDuringAPasswordQuery)
     std::memcpy(mapping.bytes() + kNameListOffset, ListBytes({"locked.bin"}).data(), 12);
     StoreState(block, HostState::ListPosted);
     ASSERT_TRUE(waitFor(Code(HostState::ListTaken)));
-    std::memcpy(block.archiveName, "C:\\a.ace", 9);
-    std::memcpy(block.destDir, "C:\\out", 7);
-    block.testOnly = 1;
+    WriteStartFields(block, {});
     StoreState(block, HostState::Start);
     ASSERT_TRUE(waitFor(Code(HostState::PasswordQuery)));
 

@@ -292,18 +292,22 @@ bool HostRun::PostList(const std::string& listBytes)
     return WaitForHost(HostState::ListTaken);
 }
 
+void WriteStartFields(HostBlock& block, const RunOrder& order)
+{
+    WriteText(block.archiveName, sizeof(block.archiveName), order.archive);
+    block.testOnly = order.testOnly ? 1 : 0;
+    WriteText(block.destDir, sizeof(block.destDir), order.destDir);
+    block.keepPaths = order.keepPaths ? 1 : 0;
+    WriteText(block.password, sizeof(block.password), order.password);
+    if (order.abortAtStart) {
+        SetAbort(block);
+    }
+}
+
 void HostRun::PostStart(const RunOrder& order)
 {
-    HostBlock& b = block();
-    WriteText(b.archiveName, sizeof(b.archiveName), order.archive);
-    b.testOnly = order.testOnly ? 1 : 0;
-    WriteText(b.destDir, sizeof(b.destDir), order.destDir);
-    b.keepPaths = order.keepPaths ? 1 : 0;
-    WriteText(b.password, sizeof(b.password), order.password);
-    if (order.abortAtStart) {
-        SetAbort(b);
-    }
-    StoreState(b, HostState::Start);
+    WriteStartFields(block(), order);
+    StoreState(block(), HostState::Start);
 }
 
 RunOutcome HostRun::Serve(const ParentAnswers& answers, DWORD timeoutMs, std::int32_t lastWritten)

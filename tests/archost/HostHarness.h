@@ -125,6 +125,10 @@ struct RunOutcome {
     std::vector<std::string> record;    // the stand-in's record
 };
 
+// Writes the fields of the start order (archiveName, testOnly, destDir, keepPaths, password,
+// and abort if asked), not the state.
+void WriteStartFields(HostBlock& block, const RunOrder& order);
+
 // The names in the parent's list form: each ended by a NUL, then one more NUL.
 [[nodiscard]] std::string ListBytes(const std::vector<std::string>& names);
 
