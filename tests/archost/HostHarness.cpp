@@ -144,18 +144,6 @@ DWORD Process::Wait(DWORD timeoutMs) const
     return code;
 }
 
-double Process::CpuMs() const
-{
-    FILETIME created{}, exited{}, kernel{}, user{};
-    if (!GetProcessTimes(process_, &created, &exited, &kernel, &user)) {
-        return -1;
-    }
-    const auto ticks = [](const FILETIME& t) {
-        return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
-    };
-    return (ticks(kernel) + ticks(user)) / 10'000.0;
-}
-
 void Process::Kill() const
 {
     if (Running()) {
@@ -359,12 +347,10 @@ RunOutcome HostRun::Serve(const ParentAnswers& answers, DWORD timeoutMs, std::in
             reply = Code(HostState::ReportSeen);
             break;
         case HostState::PasswordQuery:
-            if (answers.answerPasswords) {
-                // Written whole, also past 127 bytes: the host must cut what it takes.
-                std::memset(b.password, 0, sizeof(b.password));
-                std::memcpy(b.password, answers.password.data(), std::min(answers.password.size(), sizeof(b.password)));
-                reply = Code(HostState::PasswordGiven);
-            }
+            // Written whole, also past 127 bytes: the host must cut what it takes.
+            std::memset(b.password, 0, sizeof(b.password));
+            std::memcpy(b.password, answers.password.data(), std::min(answers.password.size(), sizeof(b.password)));
+            reply = Code(HostState::PasswordGiven);
             break;
         case HostState::OverwriteQuery:
             b.code = answers.overwriteCode;

@@ -70,8 +70,6 @@ public:
     [[nodiscard]] bool Running() const;
     // Waits for the end and returns the exit code; STILL_ACTIVE when it did not end in time.
     DWORD Wait(DWORD timeoutMs) const;
-    // CPU time (kernel and user) used so far, in milliseconds.
-    [[nodiscard]] double CpuMs() const;
     void Kill() const;
 
 private:
@@ -96,7 +94,6 @@ struct HostMessage {
 // How the parent answers the host's messages.
 struct ParentAnswers {
     std::string password = "secret";  // written before PasswordGiven
-    bool answerPasswords = true;
     std::int32_t overwriteCode = 0;
     std::int32_t volumeCode = 1;
     std::string volumePath;  // written as the volume to use; empty: archiveName is left as it is
