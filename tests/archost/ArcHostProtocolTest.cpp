@@ -445,7 +445,7 @@ TEST_P(RandomBlockTest, EndsWithAFinalStateAndExitCodeZero)
         byte = static_cast<char>(c.zeroFree ? 1 + random() % 255 : random() % 256);
     }
     if (!c.zeroFree) {
-        // A list end somewhere in the second half, and ends for the start texts.
+        // A list end by offset 40000 at the latest, and ends for the start texts.
         bytes[40'000] = bytes[40'001] = '\0';
         bytes[offsetof(HostBlock, archiveName) + kTextField - 1] = '\0';
         bytes[offsetof(HostBlock, destDir) + kTextField - 1] = '\0';
@@ -461,16 +461,16 @@ TEST_P(RandomBlockTest, EndsWithAFinalStateAndExitCodeZero)
     run.folder.WriteScript("error type=1 code=550\nstate type=2 code=1040 op=1 name=x\n");
     run.Start();
     ASSERT_TRUE(run.WaitForHost(HostState::Ready));
-    std::memcpy(run.mapping.bytes() + 4, bytes.data() + 4, kBlockBytes - 4);
+    // Everything but the state: the host sees the bytes only with ListPosted.
+    std::memcpy(run.mapping.bytes() + kNameListOffset, bytes.data() + kNameListOffset, kBlockBytes - kNameListOffset);
     StoreState(run.block(), HostState::ListPosted);
-    const auto taken = [&] { return run.WaitForHost(HostState::ListTaken, 15'000); };
     if (c.zeroFree) {
         EXPECT_TRUE(run.WaitForHost(HostState::Failed));
         EXPECT_EQ(run.host.Wait(10'000), 0u);
         EXPECT_FALSE(LibraryCalled(run.folder.Record()));
         return;
     }
-    ASSERT_TRUE(taken());
+    ASSERT_TRUE(run.WaitForHost(HostState::ListTaken));
     StoreState(run.block(), HostState::Start);
     const RunOutcome outcome = run.Serve();
     EXPECT_EQ(outcome.exitCode, 0u);
