@@ -286,8 +286,8 @@ int main(int argc, char** argv)
             const std::string name = argv[2];
             return Pong(std::wstring(name.begin(), name.end()), std::atoi(argv[3]));
         }
-        const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
-        const int reports = argc > 2 ? std::atoi(argv[2]) : 20'000;
+        const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+        const int reports = argc > 2 ? std::atoi(argv[2]) : 10'000;
         if (rounds < 1 || rounds > 1000 || reports < 1 || reports > 10'000'000) {
             std::fprintf(stderr, "usage: ArcHostBench [ROUNDS 1-1000] [REPORTS 1-10000000]\n");
             return 2;
