@@ -1,0 +1,28 @@
+# Checks a built host image without running it (the x86 one cannot run on the build machines):
+# the PE kind and machine, the GUI subsystem, and that it imports only the system DLLs a seat
+# always has; a mingw runtime DLL among them would keep the program from starting there.
+#   cmake -DOBJDUMP=... -DIMAGE=... -DFORMAT=pei-i386|pei-x86-64 -P CheckImage.cmake
+cmake_minimum_required(VERSION 3.20)
+execute_process(COMMAND ${OBJDUMP} -p ${IMAGE} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${IMAGE}: objdump cannot read it")
+endif()
+if(NOT headers MATCHES "file format ${FORMAT}")
+  message(FATAL_ERROR "${IMAGE}: not a ${FORMAT} image")
+endif()
+if(NOT headers MATCHES "Subsystem[ \t]+00000002")
+  message(FATAL_ERROR "${IMAGE}: not a GUI-subsystem program")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+set(allowed kernel32.dll msvcrt.dll)
+foreach(line ${imports})
+  string(REGEX REPLACE "DLL Name: " "" dll "${line}")
+  string(STRIP "${dll}" dll)
+  string(TOLOWER "${dll}" dll)
+  if(NOT dll IN_LIST allowed)
+    message(FATAL_ERROR "${IMAGE}: imports ${dll}; only ${allowed} may be imported")
+  endif()
+endforeach()
+if(NOT imports)
+  message(FATAL_ERROR "${IMAGE}: no imports found; objdump's output has changed")
+endif()
