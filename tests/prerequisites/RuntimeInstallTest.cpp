@@ -75,12 +75,12 @@ TEST_P(DirectInstallTest, InstallerRunsQuotedInItsOwnFolderAndItsExitCodeIsLogge
     const std::wstring gameDir = c.dirEndsWithBackslash ? dir.path() : dir.path().substr(0, dir.path().size() - 1);
     InstallRuntimeItem(Installer(c.folder + L"\\" + c.file, c.param), gameDir);
 
+    EXPECT_TRUE(ReadRecords(RecordFileOf(decoy)).empty());
     const std::vector<RecordedStart> starts = ReadRecords(RecordFileOf(setup));
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].commandLine, L"\"" + setup + L"\" " + c.param);
     EXPECT_EQ(starts[0].currentDir, dir / c.folder);
     EXPECT_EQ(starts[0].parentProcessId, GetCurrentProcessId());
-    EXPECT_TRUE(ReadRecords(RecordFileOf(decoy)).empty());
     EXPECT_EQ(LogLines(), std::vector<std::wstring>{InstallLine(L"Info", L"Pkg", setup, c.param, c.exitCode)});
 }
 
