@@ -48,11 +48,11 @@ void RegQuery(const wchar_t* viewSwitch)
 {
     wchar_t system[MAX_PATH] = {};
     GetSystemDirectoryW(system, MAX_PATH);
-    std::wstring commandLine = L"\"" + std::wstring(system) + L"\\reg.exe\" query \"HKLM\\" + UninstallEntries::kKey +
-                               L"\" /s " + viewSwitch;
+    std::wstring commandLine =
+        L"\"" + std::wstring(system) + L"\\reg.exe\" query \"HKLM\\" + UninstallEntries::kKey + L"\" /s " + viewSwitch;
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    UniqueFile nul(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                               nullptr));
+    UniqueFile nul(
+        CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;

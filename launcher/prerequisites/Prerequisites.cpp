@@ -276,8 +276,9 @@ bool FindUninstallEntry(const std::wstring& text, REGSAM view)
         bool tooLong = false;
         if (!ReadDisplayName(entry.get(), displayName, tooLong)) {
             if (tooLong) {
-                Logger::Instance().Print(Warning, L"MSG: Uninstall Entry %s DisplayName Over %u Characters, Not Compared",
-                                         name, static_cast<unsigned>(kDisplayNameChars));
+                Logger::Instance().Print(Warning,
+                                         L"MSG: Uninstall Entry %s DisplayName Over %u Characters, Not Compared", name,
+                                         static_cast<unsigned>(kDisplayNameChars));
             }
             continue;
         }
@@ -293,15 +294,9 @@ void CheckRuntimeItems(std::vector<RuntimeItem>& items)
 {
     for (RuntimeItem& item : items) {
         switch (item.checkType) {
-        case kCheckFileVersion:
-            item.present = FileVersionMatches(item);
-            break;
-        case kCheckUninstallKey:
-            item.present = UninstallKeyExists(item);
-            break;
-        case kCheckFileExists:
-            item.present = AnyFileExists(item);
-            break;
+        case kCheckFileVersion: item.present = FileVersionMatches(item); break;
+        case kCheckUninstallKey: item.present = UninstallKeyExists(item); break;
+        case kCheckFileExists: item.present = AnyFileExists(item); break;
         case kCheckDisplayName32:
         case kCheckDisplayName64:
             // An empty name occurs in every DisplayName: the package would count as present
@@ -312,11 +307,10 @@ void CheckRuntimeItems(std::vector<RuntimeItem>& items)
                 item.skipped = true;
                 continue;
             }
-            item.present =
-                FindUninstallEntry(item.instName, item.checkType == kCheckDisplayName32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY);
+            item.present = FindUninstallEntry(item.instName, item.checkType == kCheckDisplayName32 ? KEY_WOW64_32KEY
+                                                                                                   : KEY_WOW64_64KEY);
             continue;  // these two types log nothing when present
-        default:
-            continue;
+        default: continue;
         }
         if (item.present) {
             LogAlreadyInstalled(item);
@@ -329,8 +323,8 @@ void RunPrerequisites(const std::wstring& dir)
     if (dir.size() <= 2 || !PathFileExistsW(dir.c_str())) {
         return;
     }
-    // Appended as it is: after the trailing backslash of dir the path has "\\" once, which
-    // the file system reads as one.
+    // Appended as it is: after dir's trailing backslash this doubles the backslash, which the
+    // file system reads as one.
     const std::wstring configPath = dir + L"\\GamePatch\\gConfig.ini";
     if (!PathFileExistsW(configPath.c_str())) {
         return;

@@ -84,14 +84,12 @@ TEST_P(WindowsVersionTest, Windows7InstallerFromVersion61On)
 
 // This program declares Windows 10 in its manifest, so a seat on Windows 10 reports 10.0 to
 // it: minor version 0, yet later than 6.1.
-INSTANTIATE_TEST_SUITE_P(Versions, WindowsVersionTest,
-                         testing::Values(WindowsVersionCase{L"Vista", L"vista", true, false},
-                                         WindowsVersionCase{L"7", L"win7", true, true},
-                                         WindowsVersionCase{L"8", L"win8", true, true},
-                                         WindowsVersionCase{L"10", L"win10", true, true},
-                                         WindowsVersionCase{L"7 without a Windows 7 installer", L"win7", false, false},
-                                         WindowsVersionCase{L"8 without a Windows 7 installer", L"win8", false,
-                                                            false}));
+INSTANTIATE_TEST_SUITE_P(
+    Versions, WindowsVersionTest,
+    testing::Values(WindowsVersionCase{L"Vista", L"vista", true, false}, WindowsVersionCase{L"7", L"win7", true, true},
+                    WindowsVersionCase{L"8", L"win8", true, true}, WindowsVersionCase{L"10", L"win10", true, true},
+                    WindowsVersionCase{L"7 without a Windows 7 installer", L"win7", false, false},
+                    WindowsVersionCase{L"8 without a Windows 7 installer", L"win8", false, false}));
 
 using PrerequisiteThreadTest = SeatTest;
 
@@ -116,8 +114,9 @@ TEST_F(PrerequisiteThreadTest, FirstRunTaskWaitsForTheInstallerAndAMessageDoesNo
     EXPECT_EQ(ReadRecords(RecordFileOf(setup)).size(), 1u);
 
     const std::vector<std::wstring> lines = game.ReadLog().lines;
-    const auto runLine = std::find_if(lines.begin(), lines.end(),
-                                      [](const std::wstring& line) { return line.find(L"] run_2 ") != std::wstring::npos; });
+    const auto runLine = std::find_if(lines.begin(), lines.end(), [](const std::wstring& line) {
+        return line.find(L"] run_2 ") != std::wstring::npos;
+    });
     ASSERT_NE(runLine, lines.end());
     EXPECT_LT(IndexOf(lines, InstallLine(L"Slow", setup, L"/q", 0)), runLine - lines.begin());
 }

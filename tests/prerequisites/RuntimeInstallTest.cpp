@@ -106,8 +106,8 @@ TEST_P(MissingInstallerTest, MissingInstallerIsAnErrorLine)
 {
     CreateFolder(dir / L"redist");
     InstallRuntimeItem(Installer(GetParam().instFile, L"/q"), dir.path());
-    EXPECT_EQ(LogLines(), std::vector<std::wstring>{InstallLine(L"Error", L"Pkg", dir / GetParam().instFile, L"/q",
-                                                                GetParam().code)});
+    EXPECT_EQ(LogLines(), std::vector<std::wstring>{
+                              InstallLine(L"Error", L"Pkg", dir / GetParam().instFile, L"/q", GetParam().code)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MissingInstallerTest,
@@ -137,7 +137,8 @@ TEST_P(CapacityTest, OverlongInstallerIsRefusedNeverCut)
     ASSERT_EQ(placed.size(), placedChars);
     const std::wstring instFile = name + std::wstring(c.pathChars - placedChars, L'x');
     const std::wstring installer = dir.path() + instFile;
-    const std::wstring param = c.commandChars == 0 ? L"" : L"/" + std::wstring(c.commandChars - installer.size() - 4, L'p');
+    const std::wstring param =
+        c.commandChars == 0 ? L"" : L"/" + std::wstring(c.commandChars - installer.size() - 4, L'p');
 
     InstallRuntimeItem(Installer(instFile, param), dir.path());
 
@@ -172,7 +173,8 @@ public:
     {
         wchar_t progId[256] = {};
         DWORD bytes = sizeof(progId);
-        if (RegGetValueW(HKEY_CLASSES_ROOT, L".msi", nullptr, RRF_RT_REG_SZ, nullptr, progId, &bytes) != ERROR_SUCCESS) {
+        if (RegGetValueW(HKEY_CLASSES_ROOT, L".msi", nullptr, RRF_RT_REG_SZ, nullptr, progId, &bytes) !=
+            ERROR_SUCCESS) {
             wcscpy(progId, L"Msi.Package");
         }
         key_ = std::wstring(progId) + L"\\shell\\Open\\command";
@@ -314,22 +316,22 @@ TEST_F(PrerequisiteRunTest, EachItemIsCheckedAndOnlyTheMissingOnesInstalled)
                 L"[runtime_2]\r\ncheckType=2\r\ncheckPath=|\r\ninstName=Lost\r\ninstFile=gamepatch\\lost.exe\r\n"
                 L"[runtime_3]\r\ncheckType=5\r\ninstFile=gamepatch\\nameless.exe\r\n"
                 L"[runtime_4]\r\ncheckType=1\r\ncheckPath=" +
-                present + L"\r\ncheckVerion=1.0.0.0\r\ninstName=Wanted\r\ninstFile=gamepatch\\wanted.exe\r\n"
-                          L"instParam=/passive\r\n"
-                          L"[runtime_6]\r\ncheckType=3\r\ninstName=Never read\r\n");
+                present +
+                L"\r\ncheckVerion=1.0.0.0\r\ninstName=Wanted\r\ninstFile=gamepatch\\wanted.exe\r\n"
+                L"instParam=/passive\r\n"
+                L"[runtime_6]\r\ncheckType=3\r\ninstName=Never read\r\n");
 
     RunPrerequisites(dir.path());
 
     EXPECT_TRUE(ReadRecords(RecordFileOf(present)).empty());
     EXPECT_TRUE(ReadRecords(RecordFileOf(nameless)).empty());
     EXPECT_EQ(ReadRecords(RecordFileOf(wanted)).size(), 1u);
-    EXPECT_EQ(LogLines(),
-              (std::vector<std::wstring>{
-                  L"[Info] MSG: lib=Here, module already installed.",
-                  L"[Error] MSG: runtime_3 Has No instName To Look For, Item Skipped",
-                  InstallLine(L"Error", L"Lost", dir / L"gamepatch\\lost.exe", L"", ERROR_FILE_NOT_FOUND),
-                  InstallLine(L"Info", L"Wanted", wanted, L"/passive", 5),
-              }));
+    EXPECT_EQ(LogLines(), (std::vector<std::wstring>{
+                              L"[Info] MSG: lib=Here, module already installed.",
+                              L"[Error] MSG: runtime_3 Has No instName To Look For, Item Skipped",
+                              InstallLine(L"Error", L"Lost", dir / L"gamepatch\\lost.exe", L"", ERROR_FILE_NOT_FOUND),
+                              InstallLine(L"Info", L"Wanted", wanted, L"/passive", 5),
+                          }));
 }
 
 }  // namespace

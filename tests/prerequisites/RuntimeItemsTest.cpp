@@ -97,17 +97,18 @@ std::vector<std::wstring> SectionNames(int count)
 INSTANTIATE_TEST_SUITE_P(
     Sections, RuntimeListTest,
     testing::Values(
-        ListCase{L"gap after two", Section(1, L"checkType=1\r\n") + Section(2, L"checkType=5\r\n") +
-                                       Section(4, L"checkType=2\r\n"),
+        ListCase{L"gap after two",
+                 Section(1, L"checkType=1\r\n") + Section(2, L"checkType=5\r\n") + Section(4, L"checkType=2\r\n"),
                  {L"runtime_1", L"runtime_2"}},
         ListCase{L"type 0 first", Section(1, L"checkType=0\r\n") + Section(2, L"checkType=3\r\n"), {}},
         ListCase{L"type 6 first", Section(1, L"checkType=6\r\n") + Section(2, L"checkType=3\r\n"), {}},
         ListCase{L"type -1 first", Section(1, L"checkType=-1\r\n") + Section(2, L"checkType=3\r\n"), {}},
         ListCase{L"no type key", Section(1, L"instName=x\r\n") + Section(2, L"checkType=3\r\n"), {}},
-        ListCase{L"invalid type later", Section(1, L"checkType=4\r\n") + Section(2, L"checkType=9\r\n") +
-                                            Section(3, L"checkType=3\r\n"),
+        ListCase{L"invalid type later",
+                 Section(1, L"checkType=4\r\n") + Section(2, L"checkType=9\r\n") + Section(3, L"checkType=3\r\n"),
                  {L"runtime_1"}},
-        ListCase{L"section names in any case", L"[RUNTIME_1]\r\nCHECKTYPE=2\r\n[Runtime_2]\r\ncheckType=3\r\n",
+        ListCase{L"section names in any case",
+                 L"[RUNTIME_1]\r\nCHECKTYPE=2\r\n[Runtime_2]\r\ncheckType=3\r\n",
                  {L"runtime_1", L"runtime_2"}},
         ListCase{L"thirty sections", AllSections(30), SectionNames(kMaxRuntimeItems)},
         ListCase{L"no section", L"[main]\r\nwrite_log=1\r\n", {}}));
@@ -116,9 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RuntimeItemsTest, KeysAreReadAsWritten)
 {
-    const std::vector<RuntimeItem> items =
-        Read(Section(1, L"checkType=1\r\ncheckPath=C:\\Windows\\x.dll|missing\r\ncheckVerion=14.0.24215.1\r\n"
-                        L"instName=Runtime 2015 \u00e9\u6e38\r\ninstFile=redist\\vc.exe\r\ninstParam=/q /norestart\r\n"));
+    const std::vector<RuntimeItem> items = Read(
+        Section(1, L"checkType=1\r\ncheckPath=C:\\Windows\\x.dll|missing\r\ncheckVerion=14.0.24215.1\r\n"
+                   L"instName=Runtime 2015 \u00e9\u6e38\r\ninstFile=redist\\vc.exe\r\ninstParam=/q /norestart\r\n"));
     ASSERT_EQ(items.size(), 1u);
     const RuntimeItem& item = items[0];
     EXPECT_EQ(item.checkType, kCheckFileVersion);
@@ -156,11 +157,12 @@ TEST_P(Windows7KeysTest, Windows7InstallerReplacesBothKeysWhenSet)
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, Windows7KeysTest,
-    testing::Values(Windows7KeysCase{L"both set", L"instFileWin7=new.exe\r\ninstParamWin7=/new\r\n", L"new.exe", L"/new"},
-                    Windows7KeysCase{L"file alone takes empty parameters", L"instFileWin7=new.exe\r\n", L"new.exe", L""},
-                    Windows7KeysCase{L"parameters alone change nothing", L"instParamWin7=/new\r\n", L"old.exe", L"/old"},
-                    Windows7KeysCase{L"empty file changes nothing", L"instFileWin7=\r\ninstParamWin7=/new\r\n",
-                                     L"old.exe", L"/old"}));
+    testing::Values(
+        Windows7KeysCase{L"both set", L"instFileWin7=new.exe\r\ninstParamWin7=/new\r\n", L"new.exe", L"/new"},
+        Windows7KeysCase{L"file alone takes empty parameters", L"instFileWin7=new.exe\r\n", L"new.exe", L""},
+        Windows7KeysCase{L"parameters alone change nothing", L"instParamWin7=/new\r\n", L"old.exe", L"/old"},
+        Windows7KeysCase{L"empty file changes nothing", L"instFileWin7=\r\ninstParamWin7=/new\r\n", L"old.exe",
+                         L"/old"}));
 
 struct VersionCase {
     const wchar_t* name;
@@ -212,7 +214,8 @@ TEST_F(RuntimeItemsTest, ValueOverTheCapacityLeavesItsItemOutWithAnErrorLine)
              Section(2, L"checkType=3\r\ninstName=second\r\n"));
     ASSERT_EQ(Sections(items), std::vector<std::wstring>{L"runtime_2"});
     EXPECT_EQ(items[0].instName, L"second");
-    EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Error] MSG: runtime_1 checkPath Over 2599 Characters, Item Skipped"});
+    EXPECT_EQ(LogLines(),
+              std::vector<std::wstring>{L"[Error] MSG: runtime_1 checkPath Over 2599 Characters, Item Skipped"});
 }
 
 // ---- the checks ----
@@ -328,21 +331,22 @@ std::wstring MissingAlternatives(int count)
 
 INSTANTIATE_TEST_SUITE_P(
     Alternatives, UninstallKeyTest,
-    testing::Values(
-        UninstallKeyCase{L"64-bit view", {{KEY_WOW64_64KEY, L"vc"}}, L"$vc", true},
-        UninstallKeyCase{L"32-bit view", {{KEY_WOW64_32KEY, L"vc"}}, L"$vc", true},
-        UninstallKeyCase{L"in neither view", {{KEY_WOW64_64KEY, L"vc"}}, L"$other", false},
-        UninstallKeyCase{L"second alternative", {{KEY_WOW64_32KEY, L"b"}}, L"$a|$b", true},
-        UninstallKeyCase{L"tenth of ten", {{KEY_WOW64_64KEY, L"last"}}, MissingAlternatives(9) + L"$last", true},
-        UninstallKeyCase{L"eleventh of eleven", {{KEY_WOW64_64KEY, L"last"}}, MissingAlternatives(10) + L"$last", false},
-        UninstallKeyCase{L"empty checkPath", {}, L"", false},
-        // The Uninstall key itself exists on every seat: naming it proves nothing.
-        UninstallKeyCase{L"leading empty alternative", {}, L"|$missing", false},
-        UninstallKeyCase{L"empty between two", {}, L"$a||$b", false},
-        UninstallKeyCase{L"only a bar", {}, L"|", false},
-        UninstallKeyCase{L"only backslashes", {}, L"\\|\\\\", false},
-        UninstallKeyCase{L"empty alternative then an entry", {{KEY_WOW64_64KEY, L"vc"}}, L"|$vc", true},
-        UninstallKeyCase{L"blank is not trimmed", {{KEY_WOW64_64KEY, L"vc"}}, L" $vc", false}));
+    testing::Values(UninstallKeyCase{L"64-bit view", {{KEY_WOW64_64KEY, L"vc"}}, L"$vc", true},
+                    UninstallKeyCase{L"32-bit view", {{KEY_WOW64_32KEY, L"vc"}}, L"$vc", true},
+                    UninstallKeyCase{L"in neither view", {{KEY_WOW64_64KEY, L"vc"}}, L"$other", false},
+                    UninstallKeyCase{L"second alternative", {{KEY_WOW64_32KEY, L"b"}}, L"$a|$b", true},
+                    UninstallKeyCase{
+                        L"tenth of ten", {{KEY_WOW64_64KEY, L"last"}}, MissingAlternatives(9) + L"$last", true},
+                    UninstallKeyCase{
+                        L"eleventh of eleven", {{KEY_WOW64_64KEY, L"last"}}, MissingAlternatives(10) + L"$last", false},
+                    UninstallKeyCase{L"empty checkPath", {}, L"", false},
+                    // The Uninstall key itself exists on every seat: naming it proves nothing.
+                    UninstallKeyCase{L"leading empty alternative", {}, L"|$missing", false},
+                    UninstallKeyCase{L"empty between two", {}, L"$a||$b", false},
+                    UninstallKeyCase{L"only a bar", {}, L"|", false},
+                    UninstallKeyCase{L"only backslashes", {}, L"\\|\\\\", false},
+                    UninstallKeyCase{L"empty alternative then an entry", {{KEY_WOW64_64KEY, L"vc"}}, L"|$vc", true},
+                    UninstallKeyCase{L"blank is not trimmed", {{KEY_WOW64_64KEY, L"vc"}}, L" $vc", false}));
 
 struct FileExistsCase {
     const wchar_t* name;
@@ -393,8 +397,7 @@ TEST_P(DisplayNameTest, PresentWhenTheNameOccursInAnEntryOfTheView)
     entries.AddNamed(GetParam().entryView, L"named", ReplaceDollar(GetParam().displayName, word));
     std::wstring lowerWord = word;
     CharLowerBuffW(lowerWord.data(), static_cast<DWORD>(lowerWord.size()));
-    const RuntimeItem item =
-        Check(Item(GetParam().checkType, L"", ReplaceDollar(GetParam().instName, lowerWord)));
+    const RuntimeItem item = Check(Item(GetParam().checkType, L"", ReplaceDollar(GetParam().instName, lowerWord)));
     EXPECT_EQ(item.present, GetParam().present);
     EXPECT_FALSE(item.skipped);
     EXPECT_TRUE(LogLines().empty());  // these checks log nothing, found or not
@@ -402,24 +405,23 @@ TEST_P(DisplayNameTest, PresentWhenTheNameOccursInAnEntryOfTheView)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, DisplayNameTest,
-    testing::Values(
-        DisplayNameCase{L"64-bit lower case finds upper case", KEY_WOW64_64KEY,
-                        L"MICROSOFT VISUAL C++ 2015 $ REDISTRIBUTABLE (X64)", kCheckDisplayName64,
-                        L"visual c++ 2015 $ redistributable", true},
-        DisplayNameCase{L"32-bit view", KEY_WOW64_32KEY, L"Visual C++ 2015 $ (x86)", kCheckDisplayName32,
-                        L"C++ 2015 $", true},
-        DisplayNameCase{L"64-bit entry, 32-bit check", KEY_WOW64_64KEY, L"Runtime $", kCheckDisplayName32,
-                        L"runtime $", false},
-        DisplayNameCase{L"32-bit entry, 64-bit check", KEY_WOW64_32KEY, L"Runtime $", kCheckDisplayName64,
-                        L"runtime $", false},
-        DisplayNameCase{L"end of the name", KEY_WOW64_64KEY, L"Runtime $", kCheckDisplayName64, L"$", true},
-        DisplayNameCase{L"name longer than the entry's", KEY_WOW64_64KEY, L"Runtime $", kCheckDisplayName64,
-                        L"runtime $ 2", false},
-        DisplayNameCase{L"non-ASCII letters", KEY_WOW64_64KEY, L"\u00c9DITEUR $ \u00c0", kCheckDisplayName64,
-                        L"\u00e9diteur $ \u00e0", true},
-        // A name longer than 255 characters is read whole, not taken as empty.
-        DisplayNameCase{L"beyond 255 characters", KEY_WOW64_64KEY, std::wstring(300, L'A') + L" $",
-                        kCheckDisplayName64, L"a $", true}));
+    testing::Values(DisplayNameCase{L"64-bit lower case finds upper case", KEY_WOW64_64KEY,
+                                    L"MICROSOFT VISUAL C++ 2015 $ REDISTRIBUTABLE (X64)", kCheckDisplayName64,
+                                    L"visual c++ 2015 $ redistributable", true},
+                    DisplayNameCase{L"32-bit view", KEY_WOW64_32KEY, L"Visual C++ 2015 $ (x86)", kCheckDisplayName32,
+                                    L"C++ 2015 $", true},
+                    DisplayNameCase{L"64-bit entry, 32-bit check", KEY_WOW64_64KEY, L"Runtime $", kCheckDisplayName32,
+                                    L"runtime $", false},
+                    DisplayNameCase{L"32-bit entry, 64-bit check", KEY_WOW64_32KEY, L"Runtime $", kCheckDisplayName64,
+                                    L"runtime $", false},
+                    DisplayNameCase{L"end of the name", KEY_WOW64_64KEY, L"Runtime $", kCheckDisplayName64, L"$", true},
+                    DisplayNameCase{L"name longer than the entry's", KEY_WOW64_64KEY, L"Runtime $", kCheckDisplayName64,
+                                    L"runtime $ 2", false},
+                    DisplayNameCase{L"non-ASCII letters", KEY_WOW64_64KEY, L"\u00c9DITEUR $ \u00c0",
+                                    kCheckDisplayName64, L"\u00e9diteur $ \u00e0", true},
+                    // A name longer than 255 characters is read whole, not taken as empty.
+                    DisplayNameCase{L"beyond 255 characters", KEY_WOW64_64KEY, std::wstring(300, L'A') + L" $",
+                                    kCheckDisplayName64, L"a $", true}));
 
 TEST_F(RuntimeItemsTest, DisplayNameThatIsNotAStringIsNotRead)
 {
@@ -451,7 +453,8 @@ TEST_F(RuntimeItemsTest, DisplayNameCheckWithoutANameIsSkippedWithAnErrorLine)
         EXPECT_FALSE(item.present);
         EXPECT_TRUE(item.skipped);
     }
-    EXPECT_EQ(LogLines(), std::vector<std::wstring>(2, L"[Error] MSG: runtime_1 Has No instName To Look For, Item Skipped"));
+    EXPECT_EQ(LogLines(),
+              std::vector<std::wstring>(2, L"[Error] MSG: runtime_1 Has No instName To Look For, Item Skipped"));
 }
 
 TEST_F(RuntimeItemsTest, EveryItemIsCheckedInOrder)

@@ -58,8 +58,8 @@ public:
         if (rootDisposition == REG_CREATED_NEW_KEY) {
             madeRoots_.push_back(view);
         }
-        const LSTATUS status = RegCreateKeyExW(root, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr,
-                                               &key, &disposition);
+        const LSTATUS status =
+            RegCreateKeyExW(root, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &key, &disposition);
         RegCloseKey(root);
         if (status != ERROR_SUCCESS) {
             throw std::runtime_error("cannot create an uninstall entry");
