@@ -1,6 +1,7 @@
 // Cost of the JSON and XML edit tasks on 5 MB documents with 100 edits each, against
 // loading and printing the same document with the same library and nothing else (read the
 // file, parse, print, write the file). Runs both alternately and prints medians and ratios.
+#include "Timing.h"
 #include "base/WholeFile.h"
 #include "core/Logger.h"
 #include "tasks/documents/ModifyJsonTask.h"
@@ -21,6 +22,8 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 using namespace kickoff;
+using kickoff::bench::Median;
+using kickoff::bench::Seconds;
 
 namespace {
 
@@ -46,19 +49,6 @@ std::string MakeXml()
                 "\"><name>item number " + std::to_string(i) + "</name><tags>alpha beta gamma</tags></item>\n";
     }
     return text + "</catalog>\n";
-}
-
-double Seconds(const std::function<void()>& body)
-{
-    const auto begin = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 void Write(const std::wstring& path, const std::string& bytes)
