@@ -44,8 +44,9 @@ void ShellOpen(const std::wstring& file, const wchar_t* parameters, const wchar_
 {
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
-    // A target that cannot be opened shows nothing: the button simply does not start it.
-    info.fMask = SEE_MASK_FLAG_NO_UI;
+    // A target that cannot be opened shows nothing: the button simply does not start it. The
+    // run may end right after the last button, so the shell must finish starting it first.
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
     info.lpVerb = L"open";
     info.lpFile = file.c_str();
     info.lpParameters = parameters;

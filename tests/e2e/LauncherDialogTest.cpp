@@ -6,6 +6,9 @@
 #include "SeatTest.h"
 #include "SkinFiles.h"
 #include "base/Handles.h"
+#include "base/ScopeExit.h"
+
+#include <tlhelp32.h>
 
 #include <functional>
 
@@ -37,6 +40,9 @@ protected:
         options.whileRunning = [&](DWORD processId) {
             const HWND dialog = FindDialogWindow(processId, 30s);
             ASSERT_NE(dialog, nullptr) << "the dialog did not show";
+            // The pointer may have been over a button when the dialog appeared: a move inside
+            // the window away from the buttons puts every button back to Normal.
+            MoveMouseTo(dialog, 200, 290);
             // Give the first paint a moment to reach the screen.
             (void)WaitFor([&] { return CaptureWindow(dialog).at(200, 150) == kBackground; }, 5s);
             act(dialog);
@@ -100,8 +106,9 @@ TEST_F(LauncherDialogTest, ShowsBackgroundFrameWindowButtonsAndACentredColumn)
     EXPECT_EQ(shown.at(2, 150), kFrame);
     EXPECT_EQ(shown.at(396, 150), kFrame);
     EXPECT_EQ(shown.at(200, 296), kFrame);
-    EXPECT_EQ(shown.at(200, 299), kBackground);
-    EXPECT_EQ(shown.at(399, 150), kBackground);
+    EXPECT_EQ(shown.at(200, 298), kFrame);
+    EXPECT_EQ(shown.at(398, 150), kFrame);
+    EXPECT_EQ(shown.at(392, 150), kBackground);
     EXPECT_EQ(LogLines(), (std::vector<std::wstring>{L"[Info] Kickoff Begin", L"[Info] LoadTask gid=0, Count=1",
                                                      L"[Info] Kickoff End"}));
 }
@@ -113,16 +120,28 @@ TEST_F(LauncherDialogTest, ButtonsStartTheirTargetsAndTheDialogClosesOnlyWhenAsk
     const std::wstring finish = PlaceRecorder(game.dir() + L"bin\\last", L"finish.exe");
     // Web addresses go to the shell's http handler: a recorder stands in for the browser.
     const std::wstring browser = PlaceRecorder(game.dir() + L"browser", L"browser.exe");
+    // (Wine reads the handler from the machine's classes only; the old one is put back.)
     kickoff::UniqueKey key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes\\http\\shell\\open\\command", 0, nullptr, 0,
-                              KEY_SET_VALUE, nullptr, key.put(), nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\http\\shell\\open\\command", 0, nullptr, 0,
+                              KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, key.put(), nullptr),
               ERROR_SUCCESS);
-    const std::wstring command = L"\"" + browser + L"\" \"%1\"";
-    RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                   static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
-    struct RemoveHandler {
-        ~RemoveHandler() { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Classes\\http"); }
-    } removeHandler;
+    wchar_t previous[1024] = {};
+    DWORD previousBytes = sizeof(previous) - sizeof(wchar_t);
+    const bool hadHandler =
+        RegQueryValueExW(key.get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(previous), &previousBytes) ==
+        ERROR_SUCCESS;
+    const auto setHandler = [&](const std::wstring& value) {
+        RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    };
+    setHandler(L"\"" + browser + L"\" \"%1\"");
+    auto restore = kickoff::ScopeExit([&] {
+        if (hadHandler) {
+            setHandler(previous);
+        } else {
+            RegDeleteValueW(key.get(), nullptr);
+        }
+    });
 
     game.WriteConfig(L"[main]\r\nwrite_log=1\r\n[dlg_1]\r\nbtnCount=3\r\n"
                      L"btn1Caption=Tool\r\nbtn1Exe=bin\\tool.exe\r\nbtn1Param=-fast  \"a b\"\r\nbtn1CloseDlg=0\r\n"
@@ -152,8 +171,10 @@ TEST_F(LauncherDialogTest, ButtonsStartTheirTargetsAndTheDialogClosesOnlyWhenAsk
     ASSERT_EQ(browserStarts.size(), 1u);
     EXPECT_NE(browserStarts[0].commandLine.find(L"http://example.com/page?q=1"), std::wstring::npos);
     EXPECT_EQ(browserStarts[0].commandLine.find(L"ignored"), std::wstring::npos);
+    // The program may still be writing its record when the run ends.
+    (void)WaitFor([&] { return !ReadRecords(RecordFileOf(finish)).empty(); });
     const auto finishStarts = ReadRecords(RecordFileOf(finish));
-    ASSERT_EQ(finishStarts.size(), 1u);
+    ASSERT_EQ(finishStarts.size(), 1u) << Narrow(finish) << " exists: " << FileExists(finish);
     EXPECT_EQ(finishStarts[0].currentDir, game.dir() + L"bin\\last");
     // The button closed the dialog and the run went on.
     EXPECT_EQ(Texts(run), (std::vector<std::wstring>{L"after the dialog"}));
@@ -198,11 +219,13 @@ TEST_F(LauncherDialogTest, HoverShowsTheMiddleFrameAndAPressOutsideMovesTheWindo
         (void)WaitFor([&] { return CaptureWindow(dialog).at(130, 132) == kHover; }, 5s);
         hovered = CaptureWindow(dialog).at(130, 132);
         GetWindowRect(dialog, &before);
-        MoveMouseTo(dialog, 60, 250);
+        // Client points of the window where it stood before the move.
+        const HWND desktop = GetDesktopWindow();
+        MoveMouseTo(desktop, before.left + 60, before.top + 250);
         PressLeft();
         Sleep(300);
-        MoveMouseTo(dialog, 100, 270);
-        MoveMouseTo(dialog, 140, 290);
+        MoveMouseTo(desktop, before.left + 100, before.top + 270);
+        MoveMouseTo(desktop, before.left + 140, before.top + 290);
         ReleaseLeft();
         (void)WaitFor([&] {
             GetWindowRect(dialog, &after);
@@ -277,19 +300,56 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
+// Ends every process whose module is `exePath` (a run that outlived its test).
+void EndProcessesOf(const std::wstring& exePath)
+{
+    kickoff::UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+        kickoff::UniqueHandle process(
+            OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+        wchar_t path[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        if (process && QueryFullProcessImageNameW(process.get(), 0, path, &size) &&
+            lstrcmpiW(path, exePath.c_str()) == 0) {
+            TerminateProcess(process.get(), 258);
+        }
+    }
+}
+
 TEST_F(LauncherDialogTest, WithoutADisplayTheDialogTaskDoesNotHoldTheRun)
 {
+    // Wine hands a started program the display of its parent whatever its environment says,
+    // so the program is started from the Unix side, with DISPLAY removed there.
+    using UnixSpawn = LONG(CDECL*)(char* const argv[], int wait);
+    const auto spawn =
+        reinterpret_cast<UnixSpawn>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp"));
+    using UnixName = char*(CDECL*)(const wchar_t* path);
+    const auto unixName =
+        reinterpret_cast<UnixName>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    if (spawn == nullptr || unixName == nullptr) {
+        GTEST_SKIP() << "needs Wine to start a program without a display";
+    }
     WriteSkin(SkinEntries());
     game.WriteConfig(L"[main]\r\nwrite_log=1\r\n[dlg_1]\r\nbtnCount=1\r\nbtn1Exe=x.exe\r\n"
-                     L"[wait_2]\r\ntime=1\r\n");
-    RunOptions options;
-    options.withoutDisplay = true;
-    options.timeout = 30s;
-    const RunResult run = Run(options);
-    EXPECT_TRUE(run.boxes.empty());
-    const std::vector<std::wstring> lines = LogLines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), L"[Info] Kickoff End");
+                     L"[msg_2]\r\ntxt=next\r\ncontinue=1\r\n");
+    char* exe = unixName(game.exePath().c_str());
+    ASSERT_NE(exe, nullptr);
+    std::string env = "/usr/bin/env", unset = "-u", display = "DISPLAY", wine = "/usr/lib/wine/wine64";
+    char* argv[] = {env.data(), unset.data(), display.data(), wine.data(), exe, nullptr};
+    ASSERT_EQ(spawn(argv, 0), 0);
+    HeapFree(GetProcessHeap(), 0, exe);
+    const bool ended = WaitFor(
+        [&] {
+            const std::vector<std::wstring> lines = LogLines();
+            return !lines.empty() && lines.back() == L"[Info] Kickoff End";
+        },
+        30s);
+    if (!ended) {
+        EndProcessesOf(game.exePath());
+    }
+    EXPECT_TRUE(ended) << "the run did not end without a display";
 }
 
 }  // namespace

@@ -158,6 +158,9 @@ RunResult RunProgram(const std::wstring& exePath, const RunOptions& options)
             }
         }
         FreeEnvironmentStringsW(strings);
+        // Wine brings a missing DISPLAY back from the parent's own environment: the program
+        // gets one where no X server listens instead.
+        environment.append(L"DISPLAY=:999").push_back(L'\0');
         environment.push_back(L'\0');
     }
     const auto begin = std::chrono::steady_clock::now();

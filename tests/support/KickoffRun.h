@@ -59,8 +59,8 @@ struct RunOptions {
     // Called once the program has started, with its process id, while its boxes are watched;
     // the run is then awaited (a test acts on the program's windows here).
     std::function<void(DWORD processId)> whileRunning{};
-    // Starts the program without DISPLAY in its environment: it then has no screen to show
-    // windows on.
+    // Starts the program with a DISPLAY no X server serves: it has no screen to show windows
+    // on.
     bool withoutDisplay = false;
 };
 
