@@ -1,7 +1,5 @@
 #include "DialogWindows.h"
 
-#include <stdexcept>
-
 namespace kickoff::test {
 
 namespace {
@@ -87,42 +85,6 @@ Capture CaptureWindow(HWND window)
     DeleteDC(memory);
     ReleaseDC(window, windowDC);
     return capture;
-}
-
-void SaveBitmap(const Capture& capture, const std::wstring& path)
-{
-    const int rowBytes = (capture.width * 3 + 3) / 4 * 4;
-    std::string data(static_cast<std::size_t>(rowBytes) * capture.height, '\0');
-    for (int y = 0; y < capture.height; ++y) {
-        // BMP rows run bottom to top.
-        char* row = data.data() + static_cast<std::size_t>(capture.height - 1 - y) * rowBytes;
-        for (int x = 0; x < capture.width; ++x) {
-            const std::uint32_t pixel = capture.at(x, y);
-            row[3 * x] = static_cast<char>(pixel & 0xFF);
-            row[3 * x + 1] = static_cast<char>((pixel >> 8) & 0xFF);
-            row[3 * x + 2] = static_cast<char>((pixel >> 16) & 0xFF);
-        }
-    }
-    BITMAPFILEHEADER file{};
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof(header);
-    header.biWidth = capture.width;
-    header.biHeight = capture.height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof(file) + sizeof(header);
-    file.bfSize = static_cast<DWORD>(file.bfOffBits + data.size());
-    HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (out == INVALID_HANDLE_VALUE) {
-        throw std::runtime_error("cannot create the bitmap file");
-    }
-    DWORD written = 0;
-    WriteFile(out, &file, sizeof(file), &written, nullptr);
-    WriteFile(out, &header, sizeof(header), &written, nullptr);
-    WriteFile(out, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
-    CloseHandle(out);
 }
 
 void MoveMouseTo(HWND window, int x, int y)

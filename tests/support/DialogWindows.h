@@ -24,8 +24,6 @@ struct Capture {
     [[nodiscard]] std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 [[nodiscard]] Capture CaptureWindow(HWND window);
-// Writes a capture as a 24-bit BMP file.
-void SaveBitmap(const Capture& capture, const std::wstring& path);
 
 [[nodiscard]] constexpr std::uint32_t Rgb(int r, int g, int b)
 {

@@ -5,7 +5,8 @@
 //
 // The game's skin package gamepatch\Res.dat is drawn at demo time (SkinFiles.h) unless the
 // game brings one. When the launcher dialog shows, it is captured (to the BMP file named by
-// the environment variable KICKOFF_DEMO_SHOT, if set) and closed as Esc would close it.
+// the PNG file named by the environment variable KICKOFF_DEMO_SHOT, if set) and closed as Esc
+// would close it.
 #include "CafeClient.h"
 #include "DialogWindows.h"
 #include "KickoffRun.h"
@@ -33,7 +34,16 @@ void HandleDialogs(DWORD processId)
         // Let the first paint reach the screen.
         Sleep(1500);
         if (shot != nullptr && *shot != L'\0') {
-            SaveBitmap(CaptureWindow(dialog), shot);
+            const Capture capture = CaptureWindow(dialog);
+            Picture picture(capture.width, capture.height);
+            for (int y = 0; y < capture.height; ++y) {
+                for (int x = 0; x < capture.width; ++x) {
+                    const std::uint32_t pixel = capture.at(x, y);
+                    picture.at(x, y) = Rgba{static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+                                            static_cast<std::uint8_t>(pixel), 255};
+                }
+            }
+            WriteBytes(shot, EncodePng(picture, false));
             std::printf("Dialog captured to %s\n", Narrow(shot).c_str());
         }
         wchar_t title[256] = {};
@@ -88,7 +98,7 @@ int wmain(int argc, wchar_t** argv)
         for (BOOL more = find.valid(); more; more = FindNextFileW(find.get(), &entry)) {
             const std::wstring name = entry.cFileName;
             const std::wstring path = game.dir() + L"gamepatch\\" + name;
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name == L"gconfig.ini" ||
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name == L"gconfig.ini" || name == L"Res.dat" ||
                 path == game.logPath()) {
                 continue;
             }
