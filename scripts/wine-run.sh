@@ -67,8 +67,16 @@ mkdir -p "$HOME" "$(dirname "$WINEPREFIX")"
   fi
   # A persistent server keeps later starts at a few hundredths of a second; -p fails
   # harmlessly when one already runs.
-  "$wineserver" -p </dev/null >/dev/null 2>&1 9>&- || true
+  new_server=0
+  "$wineserver" -p </dev/null >/dev/null 2>&1 9>&- && new_server=1
   "$wine64" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+  if [ "$new_server" = 1 ]; then
+    # The first window of a run would start Wine's desktop process, which inherits that
+    # program's output pipes and keeps ctest waiting for them: start it here, detached, and
+    # give it a moment to take the desktop.
+    setsid "$wine64" explorer.exe /desktop </dev/null >/dev/null 2>&1 9>&- &
+    sleep 1
+  fi
 } 9>"$WINEPREFIX.lock"
 
 # Not exec'd: a program that ends without a word (seen once in a while under load) still

@@ -44,7 +44,7 @@ protected:
             // the window away from the buttons puts every button back to Normal.
             MoveMouseTo(dialog, 200, 290);
             // Give the first paint a moment to reach the screen.
-            (void)WaitFor([&] { return CaptureWindow(dialog).at(200, 150) == kBackground; }, 5s);
+            (void)WaitFor([&] { return CaptureWindow(dialog).at(100, 150) == kBackground; }, 5s);
             act(dialog);
         };
         return Run(options);
@@ -178,6 +178,31 @@ TEST_F(LauncherDialogTest, ButtonsStartTheirTargetsAndTheDialogClosesOnlyWhenAsk
     EXPECT_EQ(finishStarts[0].currentDir, game.dir() + L"bin\\last");
     // The button closed the dialog and the run went on.
     EXPECT_EQ(Texts(run), (std::vector<std::wstring>{L"after the dialog"}));
+}
+
+TEST_F(LauncherDialogTest, AHugeButtonCountIsCappedToWhatTheSkinHolds)
+{
+    // A 300-pixel background holds six buttons of 40 pixels: tops 0, 50, ... 250.
+    WriteSkin(SkinEntries());
+    game.WriteConfig(L"[main]\r\nwrite_log=1\r\n[dlg_1]\r\nbtnCount=2000000000\r\n");
+    Capture shown;
+    const RunResult run = RunWithDialog([&](HWND dialog) {
+        shown = CaptureWindow(dialog);
+        Close(dialog);
+    });
+    EXPECT_LT(run.elapsed, 30s);
+    ASSERT_EQ(shown.height, 300);
+    for (int top = 0; top <= 250; top += 50) {
+        EXPECT_EQ(shown.at(200, top + 20), kNormal) << top;
+        if (top < 250) {  // the last one ends above the bottom frame
+            EXPECT_EQ(shown.at(200, top + 45), kBackground) << top;
+        }
+    }
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::wstring>{L"[Info] Kickoff Begin", L"[Info] LoadTask gid=0, Count=1",
+                                         L"[Warning] dlg_1 btnCount 2000000000 Exceeds 372, Later Buttons Skipped",
+                                         L"[Warning] dlg_1 Only 6 Of 372 Buttons Fit The Skin",
+                                         L"[Info] Kickoff End"}));
 }
 
 struct CloseCase {
