@@ -1,6 +1,7 @@
 #include "dialog/ShowKickoffDlgTask.h"
 
 #include "config/SectionReader.h"
+#include "dialog/LauncherDialog.h"
 
 namespace kickoff {
 
@@ -11,7 +12,9 @@ std::shared_ptr<Task> ShowKickoffDlgTask::Make(std::int32_t id, const SectionRea
 
 int ShowKickoffDlgTask::Run(std::int32_t* /*continueRun*/)
 {
-    return ReportTaskUnavailable(*this);
+    // Whatever happens in the dialog, the run goes on with the next task: the continue flag
+    // is never written.
+    return ShowLauncherDialog(settings.configPath, name);
 }
 
 }  // namespace kickoff

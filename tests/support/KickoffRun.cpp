@@ -149,13 +149,32 @@ RunResult RunProgram(const std::wstring& exePath, const RunOptions& options)
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     UniqueProcessInfo started;
+    std::wstring environment;
+    if (options.withoutDisplay) {
+        const LPWCH strings = GetEnvironmentStringsW();
+        for (const wchar_t* entry = strings; *entry != L'\0'; entry += lstrlenW(entry) + 1) {
+            if (_wcsnicmp(entry, L"DISPLAY=", 8) != 0) {
+                environment.append(entry).push_back(L'\0');
+            }
+        }
+        FreeEnvironmentStringsW(strings);
+        // Wine brings a missing DISPLAY back from the parent's own environment: the program
+        // gets one where no X server listens instead.
+        environment.append(L"DISPLAY=:999").push_back(L'\0');
+        environment.push_back(L'\0');
+    }
     const auto begin = std::chrono::steady_clock::now();
-    if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                        &startup, started.put())) {
+    if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        options.withoutDisplay ? CREATE_UNICODE_ENVIRONMENT : 0,
+                        options.withoutDisplay ? environment.data() : nullptr, folder.c_str(), &startup,
+                        started.put())) {
         return result;
     }
     result.started = true;
     BoxWatcher watcher(started.processId(), options.answer, options.printBoxes);
+    if (options.whileRunning) {
+        options.whileRunning(started.processId());
+    }
     if (WaitForSingleObject(started.process(), static_cast<DWORD>(options.timeout.count())) == WAIT_TIMEOUT) {
         result.timedOut = true;
         TerminateProcess(started.process(), 258);

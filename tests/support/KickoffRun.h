@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,12 @@ struct RunOptions {
     BoxAnswer answer = BoxAnswer::Ok;
     std::chrono::milliseconds timeout{60000};
     bool printBoxes = false;  // echo each box to stdout (the demo)
+    // Called once the program has started, with its process id, while its boxes are watched;
+    // the run is then awaited (a test acts on the program's windows here).
+    std::function<void(DWORD processId)> whileRunning{};
+    // Starts the program with a DISPLAY no X server serves: it has no screen to show windows
+    // on.
+    bool withoutDisplay = false;
 };
 
 // Starts the program, answers its message boxes and waits for its end. A run that outlives

@@ -2,14 +2,63 @@
 // game folder given on the command line into a temporary folder beside a copy of the
 // program, starts the café client's menu process, answers message boxes with OK (printing
 // them), and prints the run's log and the game's edited files at the end.
+//
+// The game's skin package gamepatch\Res.dat is drawn at demo time (SkinFiles.h) unless the
+// game brings one. When the launcher dialog shows, it is captured (to the BMP file named by
+// the PNG file named by the environment variable KICKOFF_DEMO_SHOT, if set) and closed as Esc
+// would close it.
 #include "CafeClient.h"
+#include "DialogWindows.h"
 #include "KickoffRun.h"
+#include "SkinFiles.h"
 #include "TestFiles.h"
 #include "base/Handles.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace kickoff::test;
+
+namespace {
+
+// Watches the run until it ends; every launcher dialog is captured once and then closed.
+void HandleDialogs(DWORD processId)
+{
+    kickoff::UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    const wchar_t* shot = _wgetenv(L"KICKOFF_DEMO_SHOT");
+    while (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
+        const HWND dialog = FindDialogWindow(processId, std::chrono::milliseconds(200));
+        if (dialog == nullptr) {
+            continue;
+        }
+        // Let the first paint reach the screen.
+        Sleep(1500);
+        if (shot != nullptr && *shot != L'\0') {
+            const Capture capture = CaptureWindow(dialog);
+            Picture picture(capture.width, capture.height);
+            for (int y = 0; y < capture.height; ++y) {
+                for (int x = 0; x < capture.width; ++x) {
+                    const std::uint32_t pixel = capture.at(x, y);
+                    picture.at(x, y) = Rgba{static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+                                            static_cast<std::uint8_t>(pixel), 255};
+                }
+            }
+            WriteBytes(shot, EncodePng(picture, false));
+            std::printf("Dialog captured to %s\n", Narrow(shot).c_str());
+        }
+        wchar_t title[256] = {};
+        GetWindowTextW(dialog, title, 256);
+        std::printf("Dialog [%s] closed with Esc\n", Narrow(title).c_str());
+        std::fflush(stdout);
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        for (int i = 0; i < 100 && IsWindow(dialog); ++i) {
+            Sleep(20);
+        }
+    }
+}
+
+}  // namespace
+
 
 int wmain(int argc, wchar_t** argv)
 {
@@ -20,11 +69,16 @@ int wmain(int argc, wchar_t** argv)
     try {
         GameFolder game;
         CopyTree(argv[1], game.dir());
+        const std::wstring skin = game.dir() + L"gamepatch\\Res.dat";
+        if (!FileExists(skin)) {
+            WriteBytes(skin, BuildZip(DemoSkinEntries()));
+        }
         CafeClient client;
         client.StartMenuProcess(L"seatmenu64.exe");
 
         RunOptions options;
         options.printBoxes = true;
+        options.whileRunning = HandleDialogs;
         for (int i = 2; i < argc; ++i) {
             options.arguments.push_back(argv[i]);
         }
@@ -44,7 +98,7 @@ int wmain(int argc, wchar_t** argv)
         for (BOOL more = find.valid(); more; more = FindNextFileW(find.get(), &entry)) {
             const std::wstring name = entry.cFileName;
             const std::wstring path = game.dir() + L"gamepatch\\" + name;
-            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name == L"gconfig.ini" ||
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name == L"gconfig.ini" || name == L"Res.dat" ||
                 path == game.logPath()) {
                 continue;
             }

@@ -1,0 +1,148 @@
+// Time from the dlg task's start to the launcher dialog's first paint, against a plain dialog
+// from the same template (102) without a skin, both in this one process; then where the
+// skinned dialog's time goes: reading the package, and decoding each image it asks for.
+//
+// Run from a folder of its own: it writes gamepatch\Res.dat (the demo skin) and
+// gamepatch\gconfig.ini beside itself. Usage: DialogBench [rounds]
+#include "SkinFiles.h"
+#include "TestFiles.h"
+#include "core/LaunchContext.h"
+#include "dialog/ShowKickoffDlgTask.h"
+#include "dialog/SkinPackage.h"
+
+#include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace kickoff;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+bool g_waiting = false;
+Clock::time_point g_painted;
+
+// Sees every message the dialog's modal loop takes from the queue: the first WM_PAINT of a
+// dialog marks the first paint, and the dialog is then asked to close.
+LRESULT CALLBACK WatchMessages(int code, WPARAM wParam, LPARAM lParam)
+{
+    auto* message = reinterpret_cast<MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && g_waiting && message->message == WM_PAINT) {
+        wchar_t className[16] = {};
+        GetClassNameW(message->hwnd, className, 16);
+        if (lstrcmpW(className, L"#32770") == 0) {
+            g_painted = Clock::now();
+            g_waiting = false;
+            PostMessageW(message->hwnd, WM_COMMAND, IDCANCEL, 0);
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+INT_PTR CALLBACK PlainDialog(HWND window, UINT message, WPARAM wParam, LPARAM /*lParam*/)
+{
+    if (message == WM_INITDIALOG) {
+        return TRUE;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+        EndDialog(window, IDCANCEL);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 20;
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    (void)Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    const std::wstring folder = ExeDir() + L"gamepatch";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::string package = test::BuildZip(test::DemoSkinEntries());
+    test::WriteBytes(folder + L"\\Res.dat", package);
+    const std::wstring ini = folder + L"\\gconfig.ini";
+    test::WriteUtf16(ini, L"[dlg_1]\r\ndlgCaption=Bench\r\nbtnCount=3\r\nbtn1Caption=Start\r\nbtn2Caption=Site\r\n"
+                          L"btn3Caption=Settings\r\n");
+
+    // Where the time goes: the package read once, and each image the dialog decodes.
+    const auto openStart = Clock::now();
+    const bool opened = OpenSkinPackage();
+    const double openMs = Ms(Clock::now() - openStart);
+    if (!opened) {
+        std::fprintf(stderr, "DialogBench: the skin package did not open (%lu)\n", GetLastError());
+        return 1;
+    }
+    const std::vector<const wchar_t*> names = {L"Skin/background.png", L"Skin/multi_button.png", L"Skin/min.png",
+                                               L"Skin/close.png", L"Skin/wnd_00.png", L"Skin/wnd_01.png"};
+    std::vector<double> decodeMs;
+    for (const wchar_t* name : names) {
+        std::vector<double> times;
+        for (int i = 0; i < rounds; ++i) {
+            const auto start = Clock::now();
+            (void)LoadSkinImage(name);
+            times.push_back(Ms(Clock::now() - start));
+        }
+        decodeMs.push_back(Median(times));
+    }
+    // A first name that is not in the package costs a failed lookup and a failed loose file.
+    std::vector<double> missTimes;
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = Clock::now();
+        (void)LoadSkinImage(L"Skin/背景.png");
+        missTimes.push_back(Ms(Clock::now() - start));
+    }
+
+    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, WatchMessages, nullptr, GetCurrentThreadId());
+    std::vector<double> skinned;
+    std::vector<double> plain;
+    ShowKickoffDlgTask task(1, L"dlg_1", {ini});
+    for (int i = 0; i < rounds; ++i) {
+        g_waiting = true;
+        auto start = Clock::now();
+        std::int32_t go = 1;
+        (void)task.Run(&go);
+        if (!g_waiting) {
+            skinned.push_back(Ms(g_painted - start));
+        }
+        g_waiting = true;
+        start = Clock::now();
+        (void)DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(102), nullptr, PlainDialog, 0);
+        if (!g_waiting) {
+            plain.push_back(Ms(g_painted - start));
+        }
+    }
+    UnhookWindowsHookEx(hook);
+    g_waiting = false;
+
+    std::printf("rounds: %d (skinned painted %zu, plain painted %zu)\n", rounds, skinned.size(), plain.size());
+    std::printf("first paint, skinned dlg task: median %.2f ms\n", Median(skinned));
+    std::printf("first paint, plain dialog 102: median %.2f ms\n", Median(plain));
+    std::printf("ratio: %.2f\n", Median(plain) > 0 ? Median(skinned) / Median(plain) : 0.0);
+    std::printf("package read and opened once (%zu bytes): %.2f ms\n", package.size(), openMs);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::printf("decode %-24ls median %.3f ms\n", names[i], decodeMs[i]);
+    }
+    std::printf("first name missing (lookup + loose file): median %.3f ms\n", Median(missTimes));
+    Gdiplus::GdiplusShutdown(token);
+    return skinned.empty() || plain.empty() ? 1 : 0;
+}

@@ -1,0 +1,124 @@
+#include "DialogWindows.h"
+
+namespace kickoff::test {
+
+namespace {
+
+struct DialogSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<DialogSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId || !IsWindowVisible(window)) {
+        return TRUE;
+    }
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    // A message box is a dialog with a static text 0xFFFF; the launcher dialog has no controls.
+    if (lstrcmpW(className, L"#32770") != 0 || GetDlgItem(window, 0xFFFF) != nullptr) {
+        return TRUE;
+    }
+    search->found = window;
+    return FALSE;
+}
+
+void SendMouse(DWORD flags)
+{
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof(input));
+}
+
+}  // namespace
+
+HWND FindDialogWindow(DWORD processId, std::chrono::milliseconds timeout)
+{
+    HWND found = nullptr;
+    (void)WaitFor(
+        [&] {
+            DialogSearch search{processId, nullptr};
+            EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
+            found = search.found;
+            return found != nullptr;
+        },
+        timeout);
+    return found;
+}
+
+Capture CaptureWindow(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    Capture capture;
+    capture.width = rect.right - rect.left;
+    capture.height = rect.bottom - rect.top;
+    if (capture.width <= 0 || capture.height <= 0) {
+        return Capture{};
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = capture.width;
+    info.bmiHeader.biHeight = -capture.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC windowDC = GetWindowDC(window);
+    HDC memory = CreateCompatibleDC(windowDC);
+    HBITMAP bitmap = CreateDIBSection(windowDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, capture.width, capture.height, windowDC, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    capture.pixels.assign(pixels, pixels + static_cast<std::size_t>(capture.width) * capture.height);
+    for (std::uint32_t& pixel : capture.pixels) {
+        pixel &= 0x00FFFFFF;
+    }
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, windowDC);
+    return capture;
+}
+
+void MoveMouseTo(HWND window, int x, int y)
+{
+    POINT point{x, y};
+    ClientToScreen(window, &point);
+    SetCursorPos(point.x, point.y);
+    // A move event of its own, so that the window under the cursor hears of it.
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>(point.x * 65536 / GetSystemMetrics(SM_CXSCREEN)) + 1;
+    input.mi.dy = static_cast<LONG>(point.y * 65536 / GetSystemMetrics(SM_CYSCREEN)) + 1;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof(input));
+    Sleep(50);
+}
+
+void PressLeft()
+{
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    Sleep(50);
+}
+
+void ReleaseLeft()
+{
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    Sleep(50);
+}
+
+void ClickAt(HWND window, int x, int y)
+{
+    MoveMouseTo(window, x, y);
+    PressLeft();
+    ReleaseLeft();
+}
+
+}  // namespace kickoff::test

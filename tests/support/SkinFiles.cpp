@@ -1,0 +1,303 @@
+#include "SkinFiles.h"
+
+#include <windows.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kickoff::test {
+
+namespace {
+
+void PutBe32(std::string& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<char>((value >> shift) & 0xFF));
+    }
+}
+
+void AppendLe(std::string& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+}
+
+void PngChunk(std::string& out, const char* type, const std::string& data)
+{
+    PutBe32(out, static_cast<std::uint32_t>(data.size()));
+    const std::string body = std::string(type, 4) + data;
+    out += body;
+    PutBe32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                                  static_cast<uInt>(body.size()))));
+}
+
+std::string Deflate(const std::string& data, bool raw)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, raw ? -15 : 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw std::runtime_error("deflateInit2 failed");
+    }
+    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int status = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END) {
+        throw std::runtime_error("deflate failed");
+    }
+    return out;
+}
+
+}  // namespace
+
+void Picture::Fill(int left, int top, int right, int bottom, Rgba colour)
+{
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            at(x, y) = colour;
+        }
+    }
+}
+
+Picture StripPicture(int width, int height, Rgba normal, Rgba hover, Rgba pressed)
+{
+    Picture strip(width, height, Rgba{255, 255, 255, 255});
+    const int frame = height / 3;
+    strip.Fill(0, 0, width, frame, normal);
+    strip.Fill(0, frame, width, 2 * frame, hover);
+    strip.Fill(0, 2 * frame, width, 3 * frame, pressed);
+    return strip;
+}
+
+std::string EncodePng(const Picture& picture, bool alpha)
+{
+    std::string raw;
+    for (int y = 0; y < picture.height; ++y) {
+        raw.push_back('\0');  // filter: none
+        for (int x = 0; x < picture.width; ++x) {
+            const Rgba& p = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
+            raw.push_back(static_cast<char>(p.r));
+            raw.push_back(static_cast<char>(p.g));
+            raw.push_back(static_cast<char>(p.b));
+            if (alpha) {
+                raw.push_back(static_cast<char>(p.a));
+            }
+        }
+    }
+    std::string header;
+    PutBe32(header, static_cast<std::uint32_t>(picture.width));
+    PutBe32(header, static_cast<std::uint32_t>(picture.height));
+    header += std::string{8, static_cast<char>(alpha ? 6 : 2), 0, 0, 0};
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    PngChunk(png, "IHDR", header);
+    PngChunk(png, "IDAT", Deflate(raw, false));
+    PngChunk(png, "IEND", std::string());
+    return png;
+}
+
+std::string BuildZip(const std::vector<ZipEntry>& entries)
+{
+    std::string zip;
+    std::string central;
+    for (const ZipEntry& entry : entries) {
+        const std::string stored = entry.deflate ? Deflate(entry.data, true) : entry.data;
+        const auto crc = static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), static_cast<uInt>(entry.data.size())));
+        const auto offset = static_cast<std::uint32_t>(zip.size());
+        const std::uint32_t method = entry.deflate ? 8 : 0;
+        AppendLe(zip, 0x04034b50, 4);
+        AppendLe(zip, 20, 2);  // version needed
+        AppendLe(zip, 0, 2);   // flags
+        AppendLe(zip, method, 2);
+        AppendLe(zip, 0, 4);  // time and date
+        AppendLe(zip, crc, 4);
+        AppendLe(zip, static_cast<std::uint32_t>(stored.size()), 4);
+        AppendLe(zip, static_cast<std::uint32_t>(entry.data.size()), 4);
+        AppendLe(zip, static_cast<std::uint32_t>(entry.name.size()), 2);
+        AppendLe(zip, 0, 2);  // extra field
+        zip += entry.name;
+        zip += stored;
+
+        AppendLe(central, 0x02014b50, 4);
+        AppendLe(central, 20, 2);  // version made by
+        AppendLe(central, 20, 2);  // version needed
+        AppendLe(central, 0, 2);
+        AppendLe(central, method, 2);
+        AppendLe(central, 0, 4);
+        AppendLe(central, crc, 4);
+        AppendLe(central, static_cast<std::uint32_t>(stored.size()), 4);
+        AppendLe(central, static_cast<std::uint32_t>(entry.data.size()), 4);
+        AppendLe(central, static_cast<std::uint32_t>(entry.name.size()), 2);
+        AppendLe(central, 0, 2);  // extra
+        AppendLe(central, 0, 2);  // comment
+        AppendLe(central, 0, 2);  // disk
+        AppendLe(central, 0, 2);  // internal attributes
+        AppendLe(central, 0, 4);  // external attributes
+        AppendLe(central, offset, 4);
+        central += entry.name;
+    }
+    const auto centralOffset = static_cast<std::uint32_t>(zip.size());
+    zip += central;
+    AppendLe(zip, 0x06054b50, 4);
+    AppendLe(zip, 0, 2);
+    AppendLe(zip, 0, 2);
+    AppendLe(zip, static_cast<std::uint32_t>(entries.size()), 2);
+    AppendLe(zip, static_cast<std::uint32_t>(entries.size()), 2);
+    AppendLe(zip, static_cast<std::uint32_t>(central.size()), 4);
+    AppendLe(zip, centralOffset, 4);
+    AppendLe(zip, 0, 2);
+    return zip;
+}
+
+std::size_t CentralRecordOffset(const std::string& zip, std::size_t index)
+{
+    const std::string signature("PK\x01\x02", 4);
+    std::size_t at = zip.find(signature);
+    for (std::size_t i = 0; i < index && at != std::string::npos; ++i) {
+        at = zip.find(signature, at + 1);
+    }
+    if (at == std::string::npos) {
+        throw std::runtime_error("no such central record");
+    }
+    return at;
+}
+
+void PutLe32(std::string& bytes, std::size_t offset, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+std::vector<ZipEntry> SkinEntries(const SkinLook& look)
+{
+    std::vector<ZipEntry> entries;
+    if (look.withBackground) {
+        entries.push_back({"Skin/background.png", EncodePng(Picture(look.width, look.height, look.background), false)});
+    }
+    if (look.withStrip) {
+        entries.push_back({"Skin/multi_button.png", EncodePng(StripPicture(look.buttonWidth, 3 * look.buttonFrame,
+                                                                           look.normal, look.hover, look.pressed))});
+    }
+    const int w = look.windowButton;
+    entries.push_back({"Skin/min.png", EncodePng(StripPicture(w, 3 * w, look.minimise, look.minimise, look.minimise))});
+    entries.push_back({"Skin/close.png", EncodePng(StripPicture(w, 3 * w, look.close, look.close, look.close))});
+    const int f = look.frame;
+    const SIZE pieces[8] = {{f, f}, {1, f}, {f, f}, {f, 1}, {f, 1}, {f, f}, {1, f}, {f, f}};
+    for (int i = 0; i < 8; ++i) {
+        char name[32];
+        wsprintfA(name, "Skin/wnd_%02d.png", i);
+        entries.push_back({name, EncodePng(Picture(pieces[i].cx, pieces[i].cy, look.frameColour))});
+    }
+    return entries;
+}
+
+namespace {
+
+std::uint8_t Mix(int a, int b, int step, int steps)
+{
+    return static_cast<std::uint8_t>(a + (b - a) * step / (steps > 1 ? steps - 1 : 1));
+}
+
+Rgba Blend(Rgba from, Rgba to, int step, int steps)
+{
+    return Rgba{Mix(from.r, to.r, step, steps), Mix(from.g, to.g, step, steps), Mix(from.b, to.b, step, steps),
+                Mix(from.a, to.a, step, steps)};
+}
+
+// One frame of a rounded button: a vertical gradient, a darker one-pixel outline and
+// transparent corners.
+void DrawButtonFrame(Picture& strip, int top, int height, Rgba upper, Rgba lower, Rgba outline)
+{
+    const int width = strip.width;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+            const bool corner = (x < 2 || x >= width - 2) && (y < 2 || y >= height - 2);
+            Rgba colour = edge ? outline : Blend(upper, lower, y, height);
+            if (corner) {
+                colour = (x == 1 || x == width - 2) && (y == 1 || y == height - 2) ? outline : Rgba{0, 0, 0, 0};
+            }
+            strip.at(x, top + y) = colour;
+        }
+    }
+}
+
+Picture WindowButtonStrip(int size, bool cross)
+{
+    Picture strip(size, 3 * size, Rgba{0, 0, 0, 0});
+    const Rgba backs[3] = {{0, 0, 0, 0}, {255, 255, 255, 60}, {0, 0, 0, 80}};
+    for (int state = 0; state < 3; ++state) {
+        Picture& p = strip;
+        p.Fill(0, state * size, size, (state + 1) * size, backs[state]);
+        const int m = size / 3;
+        for (int i = m; i < size - m; ++i) {
+            if (cross) {
+                p.at(i, state * size + i) = Rgba{255, 255, 255, 255};
+                p.at(size - 1 - i, state * size + i) = Rgba{255, 255, 255, 255};
+            } else {
+                p.at(i, state * size + size / 2) = Rgba{255, 255, 255, 255};
+                p.at(i, state * size + size / 2 + 1) = Rgba{255, 255, 255, 160};
+            }
+        }
+    }
+    return strip;
+}
+
+}  // namespace
+
+std::vector<ZipEntry> DemoSkinEntries()
+{
+    const int width = 480;
+    const int height = 320;
+    Picture background(width, height);
+    for (int y = 0; y < height; ++y) {
+        const Rgba row = y < 40 ? Blend(Rgba{18, 24, 48, 255}, Rgba{30, 40, 78, 255}, y, 40)
+                                : Blend(Rgba{36, 52, 104, 255}, Rgba{120, 64, 110, 255}, y - 40, height - 40);
+        background.Fill(0, y, width, y + 1, row);
+    }
+    // A thin highlight under the top band.
+    background.Fill(0, 40, width, 41, Rgba{120, 150, 230, 255});
+
+    const int buttonWidth = 200;
+    const int frame = 36;
+    Picture strip(buttonWidth, 3 * frame, Rgba{0, 0, 0, 0});
+    DrawButtonFrame(strip, 0, frame, Rgba{250, 250, 252, 235}, Rgba{205, 212, 228, 235}, Rgba{90, 100, 140, 255});
+    DrawButtonFrame(strip, frame, frame, Rgba{255, 236, 170, 245}, Rgba{245, 200, 110, 245}, Rgba{160, 110, 40, 255});
+    DrawButtonFrame(strip, 2 * frame, frame, Rgba{230, 170, 90, 255}, Rgba{250, 210, 140, 255}, Rgba{120, 80, 30, 255});
+
+    std::vector<ZipEntry> entries;
+    entries.push_back({"Skin/background.png", EncodePng(background, false)});
+    entries.push_back({"Skin/multi_button.png", EncodePng(strip)});
+    entries.push_back({"Skin/min.png", EncodePng(WindowButtonStrip(28, false))});
+    entries.push_back({"Skin/close.png", EncodePng(WindowButtonStrip(28, true))});
+    // Frame: 4-pixel pieces, darker at the outside, half transparent.
+    const int f = 4;
+    const SIZE pieces[8] = {{f, f}, {1, f}, {f, f}, {f, 1}, {f, 1}, {f, f}, {1, f}, {f, f}};
+    for (int i = 0; i < 8; ++i) {
+        Picture piece(pieces[i].cx, pieces[i].cy);
+        for (int y = 0; y < piece.height; ++y) {
+            for (int x = 0; x < piece.width; ++x) {
+                // Distance from the window's outer edge for this piece.
+                int depth = f;
+                if (i == 0 || i == 3 || i == 5) depth = std::min(depth, x);
+                if (i == 2 || i == 4 || i == 7) depth = std::min(depth, piece.width - 1 - x);
+                if (i <= 2) depth = std::min(depth, y);
+                if (i >= 5) depth = std::min(depth, piece.height - 1 - y);
+                const auto alpha = static_cast<std::uint8_t>(200 - depth * 45);
+                piece.at(x, y) = Rgba{10, 12, 30, alpha};
+            }
+        }
+        char name[32];
+        wsprintfA(name, "Skin/wnd_%02d.png", i);
+        entries.push_back({name, EncodePng(piece)});
+    }
+    return entries;
+}
+
+}  // namespace kickoff::test
