@@ -349,10 +349,10 @@ TEST_F(LauncherDialogTest, WithoutADisplayTheDialogTaskDoesNotHoldTheRun)
     // so the program is started from the Unix side, with DISPLAY removed there.
     using UnixSpawn = LONG(CDECL*)(char* const argv[], int wait);
     const auto spawn =
-        reinterpret_cast<UnixSpawn>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp"));
+        reinterpret_cast<UnixSpawn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
     using UnixName = char*(CDECL*)(const wchar_t* path);
     const auto unixName =
-        reinterpret_cast<UnixName>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+        reinterpret_cast<UnixName>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (spawn == nullptr || unixName == nullptr) {
         GTEST_SKIP() << "needs Wine to start a program without a display";
     }
