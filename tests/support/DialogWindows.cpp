@@ -1,31 +1,10 @@
 #include "DialogWindows.h"
 
+#include "KickoffRun.h"
+
 namespace kickoff::test {
 
 namespace {
-
-struct DialogSearch {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK FindDialog(HWND window, LPARAM param)
-{
-    auto* search = reinterpret_cast<DialogSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != search->processId || !IsWindowVisible(window)) {
-        return TRUE;
-    }
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, 64);
-    // A message box is a dialog with a static text 0xFFFF; the launcher dialog has no controls.
-    if (lstrcmpW(className, L"#32770") != 0 || GetDlgItem(window, 0xFFFF) != nullptr) {
-        return TRUE;
-    }
-    search->found = window;
-    return FALSE;
-}
 
 void SendMouse(DWORD flags)
 {
@@ -42,9 +21,8 @@ HWND FindDialogWindow(DWORD processId, std::chrono::milliseconds timeout)
     HWND found = nullptr;
     (void)WaitFor(
         [&] {
-            DialogSearch search{processId, nullptr};
-            EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
-            found = search.found;
+            const HWND dialog = FindProcessDialog(processId, false);
+            found = dialog;
             return found != nullptr;
         },
         timeout);

@@ -18,14 +18,15 @@ std::wstring WindowText(HWND window)
     return text;
 }
 
-struct BoxSearch {
+struct DialogSearch {
     DWORD processId;
+    bool messageBox;
     HWND found;
 };
 
-BOOL CALLBACK FindBox(HWND window, LPARAM param)
+BOOL CALLBACK FindProcessDialogWindow(HWND window, LPARAM param)
 {
-    auto* search = reinterpret_cast<BoxSearch*>(param);
+    auto* search = reinterpret_cast<DialogSearch*>(param);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     if (owner != search->processId || !IsWindowVisible(window)) {
@@ -33,12 +34,25 @@ BOOL CALLBACK FindBox(HWND window, LPARAM param)
     }
     wchar_t className[64] = {};
     GetClassNameW(window, className, 64);
-    if (lstrcmpW(className, L"#32770") != 0 || GetDlgItem(window, 0xFFFF) == nullptr) {
+    // A message box is a dialog with a static text 0xFFFF; the launcher dialog has no controls.
+    const bool hasText = GetDlgItem(window, 0xFFFF) != nullptr;
+    if (lstrcmpW(className, L"#32770") != 0 || hasText != search->messageBox) {
         return TRUE;
     }
     search->found = window;
     return FALSE;
 }
+
+}  // namespace
+
+HWND FindProcessDialog(DWORD processId, bool messageBox)
+{
+    DialogSearch search{processId, messageBox, nullptr};
+    EnumWindows(FindProcessDialogWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+namespace {
 
 // Watches for message boxes (dialog class #32770 with a static text 0xFFFF) of one process.
 class BoxWatcher {
@@ -63,13 +77,12 @@ private:
     void Watch()
     {
         while (!stop_) {
-            BoxSearch search{processId_, nullptr};
-            EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
-            if (search.found == nullptr) {
+            const HWND window = FindProcessDialog(processId_, true);
+            if (window == nullptr) {
                 Sleep(15);
                 continue;
             }
-            MessageBoxSeen box{WindowText(search.found), WindowText(GetDlgItem(search.found, 0xFFFF)),
+            MessageBoxSeen box{WindowText(window), WindowText(GetDlgItem(window, 0xFFFF)),
                                std::chrono::steady_clock::now()};
             if (print_) {
                 std::printf("MessageBox [%s] %s\n", Narrow(box.caption).c_str(), Narrow(box.text).c_str());
@@ -77,12 +90,12 @@ private:
             }
             boxes_.push_back(box);
             if (answer_ == BoxAnswer::Ok) {
-                PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
             } else {
-                PostMessageW(search.found, WM_SYSCOMMAND, SC_CLOSE, 0);
+                PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
             }
             // Wait until that box is gone before looking for the next one.
-            for (int i = 0; i < 500 && IsWindow(search.found) && !stop_; ++i) {
+            for (int i = 0; i < 500 && IsWindow(window) && !stop_; ++i) {
                 Sleep(10);
             }
         }

@@ -64,6 +64,11 @@ struct RunOptions {
     bool withoutDisplay = false;
 };
 
+// A visible dialog window (class #32770) of the process: a message box (with its static text
+// 0xFFFF) or, with messageBox false, a dialog without that text, such as the launcher dialog.
+// Null when there is none.
+[[nodiscard]] HWND FindProcessDialog(DWORD processId, bool messageBox);
+
 // Starts the program, answers its message boxes and waits for its end. A run that outlives
 // the timeout is ended and reported as timed out.
 [[nodiscard]] RunResult RunProgram(const std::wstring& exePath, const RunOptions& options = {});
