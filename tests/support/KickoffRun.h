@@ -44,6 +44,7 @@ enum class BoxAnswer {
 
 struct RunResult {
     bool started = false;
+    DWORD processId = 0;  // for finding what the run started and left running
     bool timedOut = false;
     DWORD exitCode = 0;
     std::chrono::milliseconds elapsed{0};
@@ -55,6 +56,7 @@ struct RunOptions {
     BoxAnswer answer = BoxAnswer::Ok;
     std::chrono::milliseconds timeout{60000};
     bool printBoxes = false;  // echo each box to stdout (the demo)
+    std::wstring workingDir;  // the program's current folder; empty: its own folder
 };
 
 // Starts the program, answers its message boxes and waits for its end. A run that outlives

@@ -60,14 +60,15 @@ bool BuildRunCommandLine(const Task& task, const std::wstring& path, const std::
             line += L" " + param;
         }
         if (!extra.empty()) {
-            line += L" ";
-            if (!AppendForCommandInterpreter(line, extra)) {
+            std::wstring withExtra = line + L" ";
+            if (!AppendForCommandInterpreter(withExtra, extra)) {
                 Logger::Instance().Print(Error, L"%s Launch Arguments Hold %% Or A Line Break, Not Started: %s",
                                          task.name.c_str(), path.c_str());
                 commandLine = std::move(line);
                 SetLastError(ERROR_INVALID_PARAMETER);
                 return false;
             }
+            line = std::move(withExtra);
         }
     } else {
         const std::wstring parameters = BuildRunParam(task.id, param);
