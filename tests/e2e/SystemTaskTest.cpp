@@ -132,18 +132,27 @@ TEST_F(SystemTaskTest, LaunchArgumentsReachTheRunTasksListedForThem)
 
 TEST_F(SystemTaskTest, TransmitTextReachesABatchFileAsTextAndRunsNothingElse)
 {
+    // Would the text run as commands, the echo would write the marker and the pipe start the
+    // decoy.
     const std::wstring decoy = PlaceRecorder(tools.path(), L"decoy.exe");
+    const std::wstring marker = tools / L"marker.txt";
     // The batch hands on its parameters each in quotes: as plain text.
-    WriteBytes(Patch(L"start.bat"), "@\"" + Narrow(tool) + "\" \"%~1\" \"%~2\" \"%~3\" \"%~4\" \"%~5\"\r\n");
+    std::string batch = "@\"" + Narrow(tool) + "\"";
+    for (int i = 1; i <= 8; ++i) {
+        batch += " \"%~" + std::to_string(i) + "\"";
+    }
+    WriteBytes(Patch(L"start.bat"), batch + "\r\n");
     game.WriteConfig(L"[main]\r\nwrite_log=1\r\ntransmit=1\r\n"
                      L"[run_1]\r\nexe=gamepatch\\start.bat\r\nparam=-x\r\nwait_process_exit=1\r\n");
-    const std::string transmit = "go & " + Narrow(decoy) + " injected|more";
+    const std::string transmit = "go & echo injected>" + Narrow(marker) + " | " + Narrow(decoy);
     const RunResult run = Run({{L"--transmit", Wide(EncodeBase64(transmit))}});
     WaitForStarted(run);
 
     const std::vector<RecordedStart> starts = ReadRecords(RecordFileOf(tool));
     ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].commandLine, Quoted(tool) + L" \"-x\" \"go\" \"&\" \"" + decoy + L"\" \"injected|more\"");
+    EXPECT_EQ(starts[0].commandLine, Quoted(tool) + L" \"-x\" \"go\" \"&\" \"echo\" \"injected>" + marker +
+                                         L"\" \"|\" \"" + decoy + L"\" \"\"");
+    EXPECT_FALSE(FileExists(marker));
     EXPECT_FALSE(FileExists(RecordFileOf(decoy)));
     EXPECT_EQ(game.ReadLog().lines,
               (std::vector<std::wstring>{L"[Info] Kickoff Begin", L"[Info] LoadTask gid=0, Count=1",

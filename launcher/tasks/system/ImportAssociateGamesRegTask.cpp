@@ -12,7 +12,6 @@
 #include <shlwapi.h>
 
 #include <cstdint>
-#include <cwctype>
 
 namespace kickoff {
 
