@@ -56,7 +56,7 @@ struct RunOptions {
     BoxAnswer answer = BoxAnswer::Ok;
     std::chrono::milliseconds timeout{60000};
     bool printBoxes = false;  // echo each box to stdout (the demo)
-    std::wstring workingDir;  // the program's current folder; empty: its own folder
+    std::wstring workingDir = {};  // the program's current folder; empty: its own folder
 };
 
 // Starts the program, answers its message boxes and waits for its end. A run that outlives

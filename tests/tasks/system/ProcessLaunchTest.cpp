@@ -32,14 +32,6 @@ namespace {
     return ScopeExit([name] { SetEnvironmentVariableW(name, nullptr); });
 }
 
-std::wstring WithoutTrailingBackslash(std::wstring path)
-{
-    if (!path.empty() && path.back() == L'\\') {
-        path.pop_back();
-    }
-    return path;
-}
-
 std::wstring CurrentDirectory()
 {
     wchar_t buffer[MAX_PATH] = {};
