@@ -9,14 +9,15 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace kickoff::test {
 
 // The ids of the running processes whose parent is `parent` and whose file name is `exeName`
-// (any letter case). An empty name matches every child but Wine's desktop program
-// (explorer.exe), which the first shell call of a process starts and which stays for good.
+// (any letter case). Name the programs: a test process may also be the parent of Wine's
+// background programs (its desktop, or its services after a server restart), which stay.
 inline std::vector<DWORD> ChildProcessIds(DWORD parent, const std::wstring& exeName)
 {
     std::vector<DWORD> ids;
@@ -27,9 +28,7 @@ inline std::vector<DWORD> ChildProcessIds(DWORD parent, const std::wstring& exeN
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
     for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
-        const bool named = exeName.empty() ? lstrcmpiW(entry.szExeFile, L"explorer.exe") != 0
-                                           : lstrcmpiW(entry.szExeFile, exeName.c_str()) == 0;
-        if (entry.th32ParentProcessID == parent && named) {
+        if (entry.th32ParentProcessID == parent && lstrcmpiW(entry.szExeFile, exeName.c_str()) == 0) {
             ids.push_back(entry.th32ProcessID);
         }
         entry.dwSize = sizeof(entry);
@@ -57,6 +56,17 @@ inline bool WaitForChildProcesses(DWORD parent, const std::wstring& exeName, DWO
             Sleep(10);
         }
     }
+}
+
+// WaitForChildProcesses for each of several programs.
+inline bool WaitForChildProcesses(DWORD parent, std::initializer_list<const wchar_t*> exeNames,
+                                  DWORD timeoutMs = 30000)
+{
+    bool ended = true;
+    for (const wchar_t* exeName : exeNames) {
+        ended = WaitForChildProcesses(parent, exeName, timeoutMs) && ended;
+    }
+    return ended;
 }
 
 // The records of a recorder copy once there are `count` of them, or what there is after

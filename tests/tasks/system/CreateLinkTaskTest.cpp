@@ -33,7 +33,7 @@ class CreateLinkTaskTest : public LoggedTest {
 protected:
     void TearDown() override
     {
-        EXPECT_TRUE(WaitForChildProcesses(GetCurrentProcessId(), L""));
+        EXPECT_TRUE(WaitForChildProcesses(GetCurrentProcessId(), L"cmd.exe"));
         LoggedTest::TearDown();
     }
 

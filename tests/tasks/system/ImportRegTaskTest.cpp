@@ -36,7 +36,7 @@ class ImportRegTaskTest : public LoggedTest {
 protected:
     void TearDown() override
     {
-        EXPECT_TRUE(WaitForChildProcesses(GetCurrentProcessId(), L""));
+        EXPECT_TRUE(WaitForChildProcesses(GetCurrentProcessId(), L"regedit.exe"));
         LoggedTest::TearDown();
     }
 

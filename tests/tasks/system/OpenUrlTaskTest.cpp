@@ -106,7 +106,7 @@ class OpenUrlTaskTest : public LoggedTest {
 protected:
     void TearDown() override
     {
-        EXPECT_TRUE(WaitForChildProcesses(GetCurrentProcessId(), L""));
+        EXPECT_TRUE(WaitForChildProcesses(GetCurrentProcessId(), {L"browser app.exe", L"winebrowser.exe"}));
         LoggedTest::TearDown();
     }
 

@@ -32,10 +32,15 @@ std::wstring Quoted(const std::wstring& text)
     return L"\"" + text + L"\"";
 }
 
-// A batch file (ANSI) that starts `tool` with its own parameters as the interpreter hands them.
-void WriteBatch(const std::wstring& path, const std::string& body)
+// A batch file (ANSI) of one line that starts `program` with `parameters`.
+void WriteBatch(const std::wstring& path, const std::wstring& program, const std::string& parameters)
 {
-    WriteBytes(path, "@" + body + "\r\n");
+    std::string text = "@\"";
+    text += Narrow(program);
+    text += "\" ";
+    text += parameters;
+    text += "\r\n";
+    WriteBytes(path, text);
 }
 
 class RunExeTaskTest : public LoggedTest {
@@ -43,7 +48,8 @@ protected:
     // What a test started is gone before its folder is removed.
     void TearDown() override
     {
-        EXPECT_TRUE(WaitForChildProcesses(GetCurrentProcessId(), L""));
+        EXPECT_TRUE(WaitForChildProcesses(GetCurrentProcessId(),
+                                          {L"cmd.exe", L"wscript.exe", L"game.exe", L"setup.com", L"slow.exe"}));
         LoggedTest::TearDown();
     }
 
@@ -86,7 +92,7 @@ TEST_P(RunExeKindTest, StartsByKindInTheRightFolder)
         PlaceRecorder(game, c.file);
     } else {
         CreateDirectoryW(game.c_str(), nullptr);
-        WriteBatch(path, "\"" + Narrow(tool) + "\" %*");
+        WriteBatch(path, tool, "%*");
         recorder = tool;
     }
 
@@ -130,7 +136,7 @@ TEST_F(RunExeTaskTest, ScriptRunsInTheScriptHostWithoutParameters)
 
 TEST_F(RunExeTaskTest, EmptyExeIsTheLaunchersFolderWhichCannotStart)
 {
-    Run({.exe = L""});
+    Run({.exe = L"", .param = L""});
     const std::vector<std::wstring> lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
     const std::wstring prefix = L"[Info] run_1 RunExe Fail, Error=";
@@ -141,8 +147,8 @@ TEST_F(RunExeTaskTest, EmptyExeIsTheLaunchersFolderWhichCannotStart)
 
 TEST_F(RunExeTaskTest, MissingOrUnresolvableFileStartsNothing)
 {
-    Run({.exe = game + L"missing.exe"});
-    Run({.exe = L"%KICKOFF_NO_SUCH_VARIABLE%\\game.exe"}, 2);
+    Run({.exe = game + L"missing.exe", .param = L""});
+    Run({.exe = L"%KICKOFF_NO_SUCH_VARIABLE%\\game.exe", .param = L""}, 2);
     EXPECT_EQ(LogLines(), (std::vector<std::wstring>{
                               L"[Error] run_1 File Not Exist: " + game + L"missing.exe",
                               L"[Error] ReplacePathVariable Get Environment Variable Fail ev=KICKOFF_NO_SUCH_VARIABLE, "
@@ -169,7 +175,7 @@ TEST_P(RunExeWaitTest, WaitsForTheProgramOnlyWhenAsked)
     auto unset = ScopeExit([] { SetEnvironmentVariableW(record::kSleepVariable, nullptr); });
 
     const DWORD begin = GetTickCount();
-    Run({.exe = program, .waitProcessExit = GetParam().waitProcessExit});
+    Run({.exe = program, .param = L"", .waitProcessExit = GetParam().waitProcessExit});
     const DWORD elapsed = GetTickCount() - begin;
     const bool stillRunning = !ChildProcessIds(GetCurrentProcessId(), L"slow.exe").empty();
     ASSERT_TRUE(WaitForChildProcesses(GetCurrentProcessId(), L"slow.exe"));
@@ -205,7 +211,7 @@ TEST_P(RunExeLimitTest, LongestCommandLineStartsOneMoreIsRefused)
     std::wstring recorder = path;
     if (std::wstring(c.file).ends_with(L".bat")) {
         CreateDirectoryW(game.c_str(), nullptr);
-        WriteBatch(path, "\"" + Narrow(tool) + "\"");
+        WriteBatch(path, tool, "");
         recorder = tool;
     } else {
         PlaceRecorder(game, c.file);
@@ -288,7 +294,7 @@ TEST_P(RunBatchArgumentsTest, ReachTheBatchUnchangedAndRunNothingElse)
     const std::wstring path = game + c.file;
     CreateDirectoryW(game.c_str(), nullptr);
     // Each parameter in quotes, so that the batch itself passes them on as plain text.
-    WriteBatch(path, "\"" + Narrow(tool) + "\" \"%~1\" \"%~2\" \"%~3\" \"%~4\" \"%~5\"");
+    WriteBatch(path, tool, "\"%~1\" \"%~2\" \"%~3\" \"%~4\" \"%~5\"");
     std::string transmit = c.transmit;
     if (const std::size_t pos = transmit.find("<decoy>"); pos != std::string::npos) {
         transmit.replace(pos, 7, Narrow(decoy));
@@ -299,7 +305,7 @@ TEST_P(RunBatchArgumentsTest, ReachTheBatchUnchangedAndRunNothingElse)
     }
     ScopedLaunchArguments arguments("", {}, transmit, {1});
 
-    Run({.exe = path, .waitProcessExit = true});
+    Run({.exe = path, .param = L"", .waitProcessExit = true});
 
     const std::vector<RecordedStart> starts = WaitForRecords(RecordFileOf(tool), 1);
     ASSERT_EQ(starts.size(), 1u);
@@ -324,11 +330,11 @@ TEST_F(RunExeTaskTest, ArgumentsTheInterpreterWouldChangeStartNothing)
 {
     CreateDirectoryW(game.c_str(), nullptr);
     for (const wchar_t* file : {L"start.bat", L"start.cmd"}) {
-        WriteBatch(game + file, "\"" + Narrow(tool) + "\" %*");
+        WriteBatch(game + file, tool, "%*");
     }
     {
         ScopedLaunchArguments arguments("--bapos 5", {1, 2}, "50%PATH%", {1});
-        Run({.exe = game + L"start.bat", .waitProcessExit = true});
+        Run({.exe = game + L"start.bat", .param = L"", .waitProcessExit = true});
     }
     {
         ScopedLaunchArguments arguments("", {}, "two\nlines", {2});

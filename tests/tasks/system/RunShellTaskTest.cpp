@@ -27,7 +27,7 @@ class RunShellTaskTest : public LoggedTest, public testing::WithParamInterface<S
 protected:
     void TearDown() override
     {
-        EXPECT_TRUE(WaitForChildProcesses(GetCurrentProcessId(), L""));
+        EXPECT_TRUE(WaitForChildProcesses(GetCurrentProcessId(), L"cmd.exe"));
         LoggedTest::TearDown();
     }
 };
