@@ -158,7 +158,8 @@ RunResult RunProgram(const std::wstring& exePath, const RunOptions& options)
     for (const std::wstring& argument : options.arguments) {
         commandLine += L" " + QuoteArgument(argument);
     }
-    const std::wstring folder = exePath.substr(0, exePath.find_last_of(L'\\') + 1);
+    const std::wstring folder =
+        options.workingDir.empty() ? exePath.substr(0, exePath.find_last_of(L'\\') + 1) : options.workingDir;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     UniqueProcessInfo started;
@@ -184,6 +185,7 @@ RunResult RunProgram(const std::wstring& exePath, const RunOptions& options)
         return result;
     }
     result.started = true;
+    result.processId = started.processId();
     BoxWatcher watcher(started.processId(), options.answer, options.printBoxes);
     if (options.whileRunning) {
         options.whileRunning(started.processId());

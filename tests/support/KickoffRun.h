@@ -45,6 +45,7 @@ enum class BoxAnswer {
 
 struct RunResult {
     bool started = false;
+    DWORD processId = 0;  // for finding what the run started and left running
     bool timedOut = false;
     DWORD exitCode = 0;
     std::chrono::milliseconds elapsed{0};
@@ -62,6 +63,7 @@ struct RunOptions {
     // Starts the program with a DISPLAY no X server serves: it has no screen to show windows
     // on.
     bool withoutDisplay = false;
+    std::wstring workingDir = {};  // the program's current folder; empty: its own folder
 };
 
 // A visible dialog window (class #32770) of the process: a message box (with its static text

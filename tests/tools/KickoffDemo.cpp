@@ -1,18 +1,21 @@
 // Runs a sample game through the real Kickoff64.exe on a stand-in café seat: copies the
 // game folder given on the command line into a temporary folder beside a copy of the
 // program, starts the café client's menu process, answers message boxes with OK (printing
-// them), and prints the run's log and the game's edited files at the end.
+// them), and prints the run's log, the game's edited files and the registry key the demo's
+// registry file imports at the end (and removes that key again).
 //
 // The game's skin package gamepatch\Res.dat is drawn at demo time (SkinFiles.h) unless the
-// game brings one. When the launcher dialog shows, it is captured (to the BMP file named by
-// the PNG file named by the environment variable KICKOFF_DEMO_SHOT, if set) and closed as Esc
-// would close it.
+// game brings one. When the launcher dialog shows, it is captured (to the PNG file named by
+// the environment variable KICKOFF_DEMO_SHOT, if set) and closed as Esc would close it.
 #include "CafeClient.h"
 #include "DialogWindows.h"
 #include "KickoffRun.h"
+#include "RegistryKeys.h"
 #include "SkinFiles.h"
+#include "StartedPrograms.h"
 #include "TestFiles.h"
 #include "base/Handles.h"
+#include "base/TextEncoding.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +60,32 @@ void HandleDialogs(DWORD processId)
     }
 }
 
+constexpr const wchar_t* kDemoKey = L"Software\\KickoffDemo";
+
+// A file's text: UTF-16LE after its byte-order mark (registry files), else the bytes as they are.
+std::string Printable(const std::string& bytes)
+{
+    if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0) {
+        return kickoff::WideToUtf8(kickoff::WideFromUtf16Le(bytes.substr(2)));
+    }
+    return bytes;
+}
+
+void PrintDemoKey()
+{
+    std::printf("--- HKEY_CURRENT_USER\\%s ---\n", Narrow(kDemoKey).c_str());
+    for (const auto& [name, value] : KeyTree(HKEY_CURRENT_USER, kDemoKey, 0)) {
+        if (name.empty() || name[0] != L':') {
+            continue;  // a subkey
+        }
+        const std::wstring valueName = name.substr(1);
+        const std::optional<std::wstring> text = ReadStringValue(HKEY_CURRENT_USER, kDemoKey, valueName, 0);
+        std::printf("%s = %s\n", Narrow(valueName).c_str(), Narrow(text.value_or(value)).c_str());
+    }
+    RegDeleteTreeW(HKEY_CURRENT_USER, kDemoKey);
+    RegDeleteKeyW(HKEY_CURRENT_USER, kDemoKey);
+}
+
 }  // namespace
 
 
@@ -85,6 +114,10 @@ int wmain(int argc, wchar_t** argv)
         std::printf("Running %s\n", Narrow(game.exePath()).c_str());
         std::fflush(stdout);
         const RunResult result = RunProgram(game.exePath(), options);
+        // Regedit.exe and the command interpreter are not awaited by the launcher.
+        for (const wchar_t* started : {L"regedit.exe", L"cmd.exe"}) {
+            (void)WaitForChildProcesses(result.processId, started);
+        }
         std::printf("Kickoff64 ended with exit code %lu after %lld ms%s\n", result.exitCode,
                     static_cast<long long>(result.elapsed.count()), result.timedOut ? " (timed out)" : "");
         const LogContents log = game.ReadLog();
@@ -102,8 +135,9 @@ int wmain(int argc, wchar_t** argv)
                 path == game.logPath()) {
                 continue;
             }
-            std::printf("--- %s ---\n%s\n", Narrow(path).c_str(), ReadBytes(path).c_str());
+            std::printf("--- %s ---\n%s\n", Narrow(path).c_str(), Printable(ReadBytes(path)).c_str());
         }
+        PrintDemoKey();
         return result.started && !result.timedOut && result.exitCode == 0 && log.exists ? 0 : 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "KickoffDemo: %s\n", error.what());

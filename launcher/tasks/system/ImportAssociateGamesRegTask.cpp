@@ -1,8 +1,48 @@
 #include "tasks/system/ImportAssociateGamesRegTask.h"
 
+#include "base/TextHelpers.h"
 #include "config/SectionReader.h"
+#include "core/LaunchContext.h"
+#include "core/Logger.h"
+#include "paths/GamePath.h"
+#include "paths/PathVariables.h"
+#include "tasks/system/ProcessLaunch.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <cstdint>
 
 namespace kickoff {
+
+namespace {
+
+// The game id a piece names: its leading decimal digits, an optional sign before them; a piece
+// without them names game 0. False for a number outside the int32 range: wrapped, it would
+// name another game and import that game's registry file.
+bool GameIdOf(const std::wstring& piece, std::int32_t& gid)
+{
+    std::size_t pos = 0;
+    const bool negative = pos < piece.size() && piece[pos] == L'-';
+    if (pos < piece.size() && (piece[pos] == L'-' || piece[pos] == L'+')) {
+        ++pos;
+    }
+    std::int64_t value = 0;
+    for (; pos < piece.size() && piece[pos] >= L'0' && piece[pos] <= L'9'; ++pos) {
+        value = value * 10 + (piece[pos] - L'0');
+        if (value > static_cast<std::int64_t>(INT32_MAX) + 1) {
+            return false;
+        }
+    }
+    value = negative ? -value : value;
+    if (value > INT32_MAX) {
+        return false;
+    }
+    gid = static_cast<std::int32_t>(value);
+    return true;
+}
+
+}  // namespace
 
 std::shared_ptr<Task> ImportAssociateGamesRegTask::Make(std::int32_t id, const SectionReader& keys)
 {
@@ -11,7 +51,40 @@ std::shared_ptr<Task> ImportAssociateGamesRegTask::Make(std::int32_t id, const S
 
 int ImportAssociateGamesRegTask::Run(std::int32_t* /*continueRun*/)
 {
-    return ReportTaskUnavailable(*this);
+    Logger& log = Logger::Instance();
+    const std::wstring localFolder = ExeDir() + L"GamePatch\\";
+    for (std::wstring piece : SplitText(settings.assGids, L'|')) {
+        TrimSpace(piece);
+        if (piece.empty()) {
+            continue;
+        }
+        std::int32_t gid = 0;
+        if (!GameIdOf(piece, gid)) {
+            log.Print(Error, L"%s Game Id Out Of Range: %s", name.c_str(), piece.c_str());
+            continue;
+        }
+        std::wstring gameFolder;
+        if (!GetGamePath(gid, gameFolder) || gameFolder.empty()) {
+            log.Print(Error, L"%s GetGamePath Fail gid=%s, Error=%u", name.c_str(), piece.c_str(), GetLastError());
+            continue;
+        }
+        // The game's folder ends with a backslash; the file name is joined with exactly one.
+        if (gameFolder.back() == L'\\') {
+            gameFolder.pop_back();
+        }
+        const std::wstring cfgPath = gameFolder + L"\\GamePatch\\reg.cfg";
+        if (!PathFileExistsW(cfgPath.c_str())) {
+            log.Print(Error, L"%s File Not Exist: %s", name.c_str(), cfgPath.c_str());
+            continue;
+        }
+        const std::wstring copyPath = localFolder + std::to_wstring(gid) + L".reg";
+        const std::wstring importPath = ReplaceFileVariables(cfgPath, gameFolder + L"\\", L'\\', copyPath);
+        // Not awaited: each import runs while the next game is prepared.
+        const bool ok = ImportReg(importPath);
+        log.Print(Info, L"%s ImportReg %s, Error=%u: %s", name.c_str(), ok ? L"Success" : L"Fail", GetLastError(),
+                  importPath.c_str());
+    }
+    return 0;
 }
 
 }  // namespace kickoff

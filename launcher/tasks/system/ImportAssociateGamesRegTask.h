@@ -10,7 +10,7 @@ namespace kickoff {
 class ImportAssociateGamesRegTask final : public Task {
 public:
     struct Settings {
-        std::wstring assGids;  // comma-separated game ids, as read (not trimmed)
+        std::wstring assGids;  // game ids separated by "|", as read (not trimmed)
     };
 
     ImportAssociateGamesRegTask(std::int32_t id, std::wstring name, Settings settings)

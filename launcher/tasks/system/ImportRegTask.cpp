@@ -1,6 +1,13 @@
 #include "tasks/system/ImportRegTask.h"
 
 #include "config/SectionReader.h"
+#include "core/LaunchContext.h"
+#include "core/Logger.h"
+#include "paths/PathVariables.h"
+#include "tasks/system/ProcessLaunch.h"
+
+#include <windows.h>
+#include <shlwapi.h>
 
 namespace kickoff {
 
@@ -19,6 +26,13 @@ wchar_t DelimiterOf(std::int32_t code)
 
 }  // namespace
 
+std::wstring RegCopyPath(const std::wstring& path)
+{
+    std::wstring copy = path;
+    copy.insert(static_cast<std::size_t>(PathFindExtensionW(path.c_str()) - path.c_str()), L"_rg64");
+    return copy;
+}
+
 std::shared_ptr<Task> ImportRegTask::Make(std::int32_t id, const SectionReader& keys)
 {
     return std::make_shared<ImportRegTask>(id, keys.section(),
@@ -27,7 +41,26 @@ std::shared_ptr<Task> ImportRegTask::Make(std::int32_t id, const SectionReader& 
 
 int ImportRegTask::Run(std::int32_t* /*continueRun*/)
 {
-    return ReportTaskUnavailable(*this);
+    Logger& log = Logger::Instance();
+    std::wstring path = settings.src;
+    if (!GetPath(path)) {
+        log.Print(Error, L"%s Get Path Fail : %s", name.c_str(), path.c_str());
+        return 0;
+    }
+    if (!PathFileExistsW(path.c_str())) {
+        log.Print(Error, L"%s File Not Exist: %s", name.c_str(), path.c_str());
+        return 0;
+    }
+    // The game's folder is the launcher's, without its trailing backslash.
+    std::wstring replacement = ExeDir();
+    if (!replacement.empty()) {
+        replacement.pop_back();
+    }
+    const std::wstring importPath = ReplaceFileVariables(path, replacement, settings.delimiter, RegCopyPath(path));
+    const bool ok = ImportReg(importPath);
+    log.Print(Info, L"%s ImportReg %s, Error=%u: %s", name.c_str(), ok ? L"Success" : L"Fail", GetLastError(),
+              importPath.c_str());
+    return 0;
 }
 
 }  // namespace kickoff

@@ -6,6 +6,10 @@
 
 namespace kickoff {
 
+// Where the rewritten copy of a registry file goes: "_rg64" inserted before the extension of
+// the file name (at its end when it has none), so patch.reg gives patch_rg64.reg.
+[[nodiscard]] std::wstring RegCopyPath(const std::wstring& path);
+
 // Imports a game's .reg file after rewriting its path placeholders.
 class ImportRegTask final : public Task {
 public:

@@ -1,6 +1,12 @@
 #include "tasks/system/OpenUrlTask.h"
 
 #include "config/SectionReader.h"
+#include "core/Logger.h"
+#include "paths/PathVariables.h"
+#include "tasks/system/ProcessLaunch.h"
+
+#include <windows.h>
+#include <shlwapi.h>
 
 namespace kickoff {
 
@@ -11,7 +17,30 @@ std::shared_ptr<Task> OpenUrlTask::Make(std::int32_t id, const SectionReader& ke
 
 int OpenUrlTask::Run(std::int32_t* /*continueRun*/)
 {
-    return ReportTaskUnavailable(*this);
+    Logger& log = Logger::Instance();
+    if (settings.exe.empty()) {
+        // The shell opens the address or document with its default handler.
+        const bool ok = ShellRun(settings.param, std::wstring(), std::wstring(), SW_SHOW);
+        log.Print(Info, L"%s OpenUrl %s, Error=%u: %s", name.c_str(), ok ? L"Success" : L"Fail", GetLastError(),
+                  settings.param.c_str());
+        return 0;
+    }
+
+    std::wstring path = settings.exe;
+    if (!GetPath(path)) {
+        log.Print(Error, L"%s Get Path Fail : %s", name.c_str(), path.c_str());
+        return 0;
+    }
+    if (!PathFileExistsW(path.c_str())) {
+        log.Print(Error, L"%s File Not Exist: %s", name.c_str(), path.c_str());
+        return 0;
+    }
+    const std::wstring file = L"\"" + path + L"\"";
+    std::wstring folder;
+    const bool ok = ProgramFolder(path, folder) && ShellRun(file, settings.param, folder, SW_SHOW);
+    log.Print(Info, L"%s OpenUrl %s, Error=%u: %s", name.c_str(), ok ? L"Success" : L"Fail", GetLastError(),
+              file.c_str());
+    return 0;
 }
 
 }  // namespace kickoff

@@ -1,8 +1,19 @@
 #include "tasks/system/RunShellTask.h"
 
 #include "config/SectionReader.h"
+#include "core/Logger.h"
+#include "tasks/system/ProcessLaunch.h"
+
+#include <windows.h>
 
 namespace kickoff {
+
+namespace {
+
+// The command interpreter's parameters "/c <run>" (characters, terminator excluded).
+constexpr std::size_t kShellParameterChars = 1039;
+
+}  // namespace
 
 std::shared_ptr<Task> RunShellTask::Make(std::int32_t id, const SectionReader& keys)
 {
@@ -11,7 +22,18 @@ std::shared_ptr<Task> RunShellTask::Make(std::int32_t id, const SectionReader& k
 
 int RunShellTask::Run(std::int32_t* /*continueRun*/)
 {
-    return ReportTaskUnavailable(*this);
+    constexpr std::size_t kSwitch = 3;  // "/c "
+    bool ok = false;
+    std::wstring cmd;
+    if (settings.run.size() > kShellParameterChars - kSwitch) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    } else if (SystemProgramPath(SystemFolder::System, L"cmd.exe", cmd)) {
+        // Not awaited: the task is done once the interpreter has started.
+        ok = ShellRun(cmd, L"/c " + settings.run, std::wstring(), settings.show);
+    }
+    Logger::Instance().Print(Info, L"%s RunShell %s, Error=%u", name.c_str(), ok ? L"Success" : L"Fail",
+                             GetLastError());
+    return 0;
 }
 
 }  // namespace kickoff
