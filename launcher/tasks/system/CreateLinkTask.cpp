@@ -1,7 +1,6 @@
 #include "tasks/system/CreateLinkTask.h"
 
-#include "base/TextEncoding.h"
-#include "base/TextHelpers.h"
+#include "base/FileSystem.h"
 #include "config/SectionReader.h"
 #include "core/Logger.h"
 #include "paths/PathVariables.h"
@@ -10,8 +9,6 @@
 #include <windows.h>
 #include <shlwapi.h>
 
-#include <algorithm>
-
 namespace kickoff {
 
 namespace {
@@ -19,36 +16,6 @@ namespace {
 // mklink runs on its own: the link is looked for this many times, with a pause after each miss.
 constexpr int kLinkChecks = 50;
 constexpr DWORD kLinkCheckPauseMs = 20;
-
-// The folder a link will be in, with a trailing backslash; the link itself when it is an
-// existing folder.
-// replaced by GetPathFolder when the file-system helpers land
-std::wstring LinkFolder(const std::wstring& link)
-{
-    if (PathIsDirectoryW(link.c_str())) {
-        return link.back() == L'\\' ? link : link + L'\\';
-    }
-    return link.substr(0, link.size() - std::wstring(PathFindFileNameW(link.c_str())).size());
-}
-
-// Creates every missing folder of `path`, outermost first; false at the first that cannot be
-// made, with its reason in the last-error code.
-// replaced by CreateDirectorys when the file-system helpers land
-bool CreateFolderChain(const std::wstring& path)
-{
-    std::wstring normal = path;
-    std::replace(normal.begin(), normal.end(), L'/', L'\\');
-    CollapseRepeats(normal, L'\\');
-    std::wstring prefix;
-    for (const std::wstring& piece : SplitText(normal, L'\\')) {
-        prefix += prefix.empty() ? piece : L"\\" + piece;
-        if (!PathIsDirectoryW(prefix.c_str()) && !CreateDirectoryW(prefix.c_str(), nullptr)) {
-            return false;
-        }
-    }
-    SetLastError(ERROR_SUCCESS);
-    return true;
-}
 
 }  // namespace
 
@@ -84,10 +51,15 @@ int CreateLinkTask::Run(std::int32_t* /*continueRun*/)
         log.Print(Error, L"%s File Not Exist: %s", name.c_str(), target.c_str());
         return 0;
     }
-    const std::wstring folder = LinkFolder(link);
-    if (!PathIsDirectoryW(folder.c_str())) {
+    // The folder the link will be in (empty when it would not fit the path buffer: mklink then
+    // fails on its own).
+    const std::wstring folder = GetPathFolder(link);
+    if (!folder.empty() && !PathIsDirectoryW(folder.c_str())) {
         // mklink does not make the folders it needs; it fails on its own if they still lack.
-        const bool made = CreateFolderChain(folder);
+        const bool made = CreateDirectorys(folder);
+        if (made) {
+            SetLastError(ERROR_SUCCESS);  // the look-ups of the folders it made leave code 2 behind
+        }
         log.Print(Info, L"%s CreateDirectorys %s: %s, Error=%u", name.c_str(), made ? L"Success" : L"Fail",
                   folder.c_str(), GetLastError());
     }
