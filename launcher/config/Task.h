@@ -57,7 +57,4 @@ using TaskList = std::vector<std::shared_ptr<Task>>;
 // Builds a task of one type from its section: the id comes from the section name.
 using TaskMaker = std::shared_ptr<Task> (*)(std::int32_t id, const SectionReader& keys);
 
-// Run of a task type whose action this build does not carry yet: one Warning line.
-int ReportTaskUnavailable(const Task& task);
-
 }  // namespace kickoff

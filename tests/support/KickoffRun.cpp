@@ -160,8 +160,20 @@ RunResult RunProgram(const std::wstring& exePath, const RunOptions& options)
     }
     const std::wstring folder =
         options.workingDir.empty() ? exePath.substr(0, exePath.find_last_of(L'\\') + 1) : options.workingDir;
+    // The program and whatever it starts (installers, the shell, Wine's background programs on
+    // their first use) get NUL as their standard handles, not the test's: a long-lived one
+    // holding the test's output pipe would keep CTest waiting until its time-out.
+    SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+    const UniqueFile nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     &inheritable, OPEN_EXISTING, 0, nullptr));
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
+    if (nul) {
+        startup.dwFlags |= STARTF_USESTDHANDLES;
+        startup.hStdInput = nul.get();
+        startup.hStdOutput = nul.get();
+        startup.hStdError = nul.get();
+    }
     UniqueProcessInfo started;
     std::wstring environment;
     if (options.withoutDisplay) {
@@ -178,7 +190,7 @@ RunResult RunProgram(const std::wstring& exePath, const RunOptions& options)
         environment.push_back(L'\0');
     }
     const auto begin = std::chrono::steady_clock::now();
-    if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+    if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, nul ? TRUE : FALSE,
                         options.withoutDisplay ? CREATE_UNICODE_ENVIRONMENT : 0,
                         options.withoutDisplay ? environment.data() : nullptr, folder.c_str(), &startup,
                         started.put())) {
