@@ -9,6 +9,7 @@
 
 #include <windows.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -323,6 +324,20 @@ bool GetPath(std::wstring& path)
     }
     std::replace(path.begin(), path.end(), L'/', L'\\');
     CollapseRepeats(path, L'\\');
+    return true;
+}
+
+bool ResolveExistingPath(const std::wstring& taskName, const std::wstring& src, std::wstring& path)
+{
+    path = src;
+    if (!GetPath(path)) {
+        Logger::Instance().Print(Error, L"%s Get Path Fail : %s", taskName.c_str(), path.c_str());
+        return false;
+    }
+    if (!PathFileExistsW(path.c_str())) {
+        Logger::Instance().Print(Error, L"%s File Not Exist: %s", taskName.c_str(), path.c_str());
+        return false;
+    }
     return true;
 }
 

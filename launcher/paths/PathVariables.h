@@ -22,6 +22,10 @@ constexpr std::size_t kResolvedPathChars = 519;
 // the relative path with the folder in front would exceed kResolvedPathChars.
 [[nodiscard]] bool GetPath(std::wstring& path);
 
+// GetPath of `src` into `path`, then a check that it exists; logs "<task> Get Path Fail : <path>"
+// or "<task> File Not Exist: <path>" and returns false when either fails.
+[[nodiscard]] bool ResolveExistingPath(const std::wstring& taskName, const std::wstring& src, std::wstring& path);
+
 // The shell folder named by a whole token with its dollar signs ($CSIDL_APPDATA$), any case.
 // False with last-error ERROR_NOT_FOUND (1168) for a token that names no folder variable, or
 // with the shell's code (ERROR_PATH_NOT_FOUND when it gives none) for a folder without a path.

@@ -42,20 +42,6 @@ DocumentSection ReadDocumentSection(const SectionReader& keys)
     return section;
 }
 
-bool ResolveDocument(const std::wstring& taskName, const std::wstring& src, std::wstring& path)
-{
-    path = src;
-    if (!GetPath(path)) {
-        Logger::Instance().Print(Error, L"%s Get Path Fail : %s", taskName.c_str(), path.c_str());
-        return false;
-    }
-    if (!PathFileExistsW(path.c_str())) {
-        Logger::Instance().Print(Error, L"%s File Not Exist: %s", taskName.c_str(), path.c_str());
-        return false;
-    }
-    return true;
-}
-
 std::wstring ExpandValue(const std::wstring& value)
 {
     std::wstring expanded = value;

@@ -18,10 +18,6 @@ struct DocumentSection {
 };
 [[nodiscard]] DocumentSection ReadDocumentSection(const SectionReader& keys);
 
-// Resolves the task's document path (GetPath) and checks that the file exists; logs
-// "Get Path Fail" or "File Not Exist" with the task's name when not.
-[[nodiscard]] bool ResolveDocument(const std::wstring& taskName, const std::wstring& src, std::wstring& path);
-
 // A value with its path variables expanded; separators collapsed when something was
 // expanded. A variable that cannot be expanded (already logged) leaves the value as the
 // expansion left it.

@@ -4,6 +4,7 @@
 #include "base/WholeFile.h"
 #include "config/SectionReader.h"
 #include "core/Logger.h"
+#include "paths/PathVariables.h"
 #include "tasks/documents/DocumentEdit.h"
 
 #include <windows.h>
@@ -160,7 +161,7 @@ std::shared_ptr<Task> ModifyIniTask::Make(std::int32_t id, const SectionReader& 
 int ModifyIniTask::Run(std::int32_t* /*continueRun*/)
 {
     std::wstring path;
-    if (!ResolveDocument(name, settings.src, path)) {
+    if (!ResolveExistingPath(name, settings.src, path)) {
         return 0;
     }
     Logger& log = Logger::Instance();

@@ -4,6 +4,7 @@
 #include "base/WholeFile.h"
 #include "config/SectionReader.h"
 #include "core/Logger.h"
+#include "paths/PathVariables.h"
 #include "tasks/documents/DocumentEdit.h"
 #include "tasks/documents/JsonDocument.h"
 
@@ -153,7 +154,7 @@ std::shared_ptr<Task> ModifyJsonTask::Make(std::int32_t id, const SectionReader&
 int ModifyJsonTask::Run(std::int32_t* /*continueRun*/)
 {
     std::wstring path;
-    if (!ResolveDocument(name, settings.src, path)) {
+    if (!ResolveExistingPath(name, settings.src, path)) {
         return 0;
     }
     Json::Value root;

@@ -5,6 +5,7 @@
 #include "base/WholeFile.h"
 #include "config/SectionReader.h"
 #include "core/Logger.h"
+#include "paths/PathVariables.h"
 #include "tasks/documents/DocumentEdit.h"
 #include "tasks/documents/XmlDocument.h"
 
@@ -209,7 +210,7 @@ std::shared_ptr<Task> ModifyXmlTask::Make(std::int32_t id, const SectionReader& 
 int ModifyXmlTask::Run(std::int32_t* /*continueRun*/)
 {
     std::wstring path;
-    if (!ResolveDocument(name, settings.src, path)) {
+    if (!ResolveExistingPath(name, settings.src, path)) {
         return 0;
     }
     tinyxml2::XMLDocument document;

@@ -42,13 +42,8 @@ std::shared_ptr<Task> ImportRegTask::Make(std::int32_t id, const SectionReader& 
 int ImportRegTask::Run(std::int32_t* /*continueRun*/)
 {
     Logger& log = Logger::Instance();
-    std::wstring path = settings.src;
-    if (!GetPath(path)) {
-        log.Print(Error, L"%s Get Path Fail : %s", name.c_str(), path.c_str());
-        return 0;
-    }
-    if (!PathFileExistsW(path.c_str())) {
-        log.Print(Error, L"%s File Not Exist: %s", name.c_str(), path.c_str());
+    std::wstring path;
+    if (!ResolveExistingPath(name, settings.src, path)) {
         return 0;
     }
     // The game's folder is the launcher's, without its trailing backslash.

@@ -26,13 +26,8 @@ int OpenUrlTask::Run(std::int32_t* /*continueRun*/)
         return 0;
     }
 
-    std::wstring path = settings.exe;
-    if (!GetPath(path)) {
-        log.Print(Error, L"%s Get Path Fail : %s", name.c_str(), path.c_str());
-        return 0;
-    }
-    if (!PathFileExistsW(path.c_str())) {
-        log.Print(Error, L"%s File Not Exist: %s", name.c_str(), path.c_str());
+    std::wstring path;
+    if (!ResolveExistingPath(name, settings.exe, path)) {
         return 0;
     }
     const std::wstring file = L"\"" + path + L"\"";

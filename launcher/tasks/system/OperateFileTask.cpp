@@ -88,14 +88,8 @@ int OperateFileTask::Run(std::int32_t* /*continueRun*/)
     if (!PassesOsFilter()) {
         return 0;
     }
-    Logger& log = Logger::Instance();
-    std::wstring path = settings.src;
-    if (!GetPath(path)) {
-        log.Print(Error, L"%s Get Path Fail : %s", name.c_str(), path.c_str());
-        return 0;
-    }
-    if (!PathFileExistsW(path.c_str())) {
-        log.Print(Error, L"%s File Not Exist: %s", name.c_str(), path.c_str());
+    std::wstring path;
+    if (!ResolveExistingPath(name, settings.src, path)) {
         return 0;
     }
     switch (settings.op) {

@@ -126,13 +126,8 @@ std::shared_ptr<Task> RunExeTask::Make(std::int32_t id, const SectionReader& key
 int RunExeTask::Run(std::int32_t* /*continueRun*/)
 {
     Logger& log = Logger::Instance();
-    std::wstring path = settings.exe;
-    if (!GetPath(path)) {
-        log.Print(Error, L"%s Get Path Fail : %s", name.c_str(), path.c_str());
-        return 0;
-    }
-    if (!PathFileExistsW(path.c_str())) {
-        log.Print(Error, L"%s File Not Exist: %s", name.c_str(), path.c_str());
+    std::wstring path;
+    if (!ResolveExistingPath(name, settings.exe, path)) {
         return 0;
     }
     // The exit code itself is not used: asking for it is what makes StartProcess wait.
