@@ -7,7 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 prepare_machine
-build_x64 Kickoff64 KickoffDemo Sleeper SampleGame
+build_x64 Kickoff64 KickoffCheck KickoffDemo Sleeper SampleGame
 
 # The game folder the demo runs: demo/game with the game's program, which is built, not kept
 # in the repository.

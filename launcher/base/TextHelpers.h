@@ -34,4 +34,7 @@ template <typename Char>
 // non-digit; no digits give 0.
 [[nodiscard]] std::int32_t TextToInt(const std::wstring& text);
 
+// printf-style formatting into a string (%s takes a wide string), at most 8191 characters.
+[[nodiscard]] std::wstring FormatText(const wchar_t* format, ...);
+
 }  // namespace kickoff

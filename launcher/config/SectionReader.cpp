@@ -47,11 +47,26 @@ KeyValuePairs ReadSectionPairs(const std::wstring& iniPath, const std::wstring& 
     return pairs;
 }
 
-std::wstring SectionReader::Raw(const wchar_t* key) const
+void SectionReader::Record(const wchar_t* key, KeyRead::Kind kind, std::int32_t fallback) const
 {
-    std::vector<wchar_t> value(kIniValueChars, L'\0');
-    const DWORD length = GetPrivateProfileStringW(section_.c_str(), key, L"", value.data(), kIniValueChars, ini_.c_str());
-    return std::wstring(value.data(), length);
+    if (reads_ != nullptr) {
+        reads_->push_back(KeyRead{key != nullptr ? key : L"", kind, fallback});
+    }
+}
+
+std::wstring SectionReader::Raw(const wchar_t* key, std::size_t capacity) const
+{
+    Record(key, KeyRead::Text, 0);
+    std::vector<wchar_t> value(std::max<std::size_t>(capacity, 1), L'\0');
+    const DWORD length = GetPrivateProfileStringW(section_.c_str(), key, L"", value.data(),
+                                                  static_cast<DWORD>(value.size()), ini_.c_str());
+    return std::wstring(value.data(), std::min<std::size_t>(length, value.size() - 1));
+}
+
+KeyValuePairs SectionReader::Pairs() const
+{
+    Record(nullptr, KeyRead::WholeSection, 0);
+    return ReadSectionPairs(ini_, section_);
 }
 
 std::wstring SectionReader::Trimmed(const wchar_t* key) const
@@ -63,6 +78,7 @@ std::wstring SectionReader::Trimmed(const wchar_t* key) const
 
 std::int32_t SectionReader::Int(const wchar_t* key, std::int32_t fallback) const
 {
+    Record(key, KeyRead::Integer, fallback);
     return static_cast<std::int32_t>(GetPrivateProfileIntW(section_.c_str(), key, fallback, ini_.c_str()));
 }
 

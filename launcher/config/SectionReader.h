@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kickoff {
 
@@ -19,9 +20,21 @@ constexpr std::size_t kSectionChars = 2600;   // one whole section
 // seen (one Warning line says so).
 [[nodiscard]] KeyValuePairs ReadSectionPairs(const std::wstring& iniPath, const std::wstring& section);
 
+// One key a task type asked its reader for: the configuration checker shows the keys a
+// section's type reads (with their defaults) and calls every other key of the section unknown.
+struct KeyRead {
+    enum Kind : std::int32_t { Text, Integer, WholeSection };
+    std::wstring key;  // empty for WholeSection
+    Kind kind = Text;
+    std::int32_t fallback = 0;  // Integer: the default
+};
+using KeyReads = std::vector<KeyRead>;
+
 class SectionReader {
 public:
-    SectionReader(std::wstring iniPath, std::wstring section) : ini_(std::move(iniPath)), section_(std::move(section))
+    // `reads`, when given, receives every key read through this reader, in reading order.
+    SectionReader(std::wstring iniPath, std::wstring section, KeyReads* reads = nullptr)
+        : ini_(std::move(iniPath)), section_(std::move(section)), reads_(reads)
     {
     }
 
@@ -31,18 +44,23 @@ public:
 
     // The value as the private-profile functions give it (they drop blanks around a value
     // that is not quoted); empty when the key is missing.
-    [[nodiscard]] std::wstring Raw(const wchar_t* key) const;
+    [[nodiscard]] std::wstring Raw(const wchar_t* key) const { return Raw(key, kIniValueChars); }
+    // The same with a buffer of `capacity` characters, terminator included.
+    [[nodiscard]] std::wstring Raw(const wchar_t* key, std::size_t capacity) const;
     // Raw, then white space removed at both ends.
     [[nodiscard]] std::wstring Trimmed(const wchar_t* key) const;
     // The integer the private-profile functions read (they wrap modulo 2^32), or fallback
     // when the key is missing.
     [[nodiscard]] std::int32_t Int(const wchar_t* key, std::int32_t fallback) const;
     // ReadSectionPairs of this section.
-    [[nodiscard]] KeyValuePairs Pairs() const { return ReadSectionPairs(ini_, section_); }
+    [[nodiscard]] KeyValuePairs Pairs() const;
 
 private:
+    void Record(const wchar_t* key, KeyRead::Kind kind, std::int32_t fallback) const;
+
     std::wstring ini_;
     std::wstring section_;
+    KeyReads* reads_ = nullptr;
 };
 
 // A double-null-terminated list that GetPrivateProfileSectionNamesW or GetPrivateProfileSectionW

@@ -13,6 +13,7 @@
 namespace kickoff {
 
 class SectionReader;
+class TaskCheck;
 
 enum TaskType : std::int32_t {
     kTaskLink = 1,
@@ -42,6 +43,10 @@ public:
     // continueRun is null when the task runs on a thread of its own; a task that must stop
     // the run after itself stores 0 through it.
     virtual int Run(std::int32_t* continueRun) = 0;
+
+    // Explains the task to the configuration checker: the steps Run takes before it acts,
+    // and nothing after them. Types with nothing to resolve keep this default.
+    virtual void Check(TaskCheck& /*check*/) const {}
 
     Task(const Task&) = delete;
     Task& operator=(const Task&) = delete;

@@ -17,11 +17,12 @@ namespace {
 
 constexpr wchar_t kRuntimePrefix[] = L"runtime_";
 
-IdList ReadIdList(const std::wstring& iniPath, const wchar_t* key)
+IdList ReadIdList(const std::wstring& iniPath, const wchar_t* key, std::wstring& text)
 {
     wchar_t value[kIdListChars] = {};
     GetPrivateProfileStringW(L"main", key, L"", value, kIdListChars, iniPath.c_str());
-    return ParseIdList(value);
+    text = value;
+    return ParseIdList(text);
 }
 
 }  // namespace
@@ -32,7 +33,7 @@ std::int32_t TaskIdOfSection(const std::wstring& sectionName)
     return underscore == std::wstring::npos ? 0 : TextToInt(sectionName.substr(underscore + 1));
 }
 
-IdList ParseIdList(const std::wstring& text)
+IdList ParseIdList(const std::wstring& text, std::vector<std::wstring>* dropped)
 {
     IdList ids;
     for (std::wstring piece : SplitText(text, L',')) {
@@ -42,6 +43,8 @@ IdList ParseIdList(const std::wstring& text)
         });
         if (usable) {
             ids.push_back(TextToInt(piece));
+        } else if (dropped != nullptr) {
+            dropped->push_back(piece);
         }
     }
     return ids;
@@ -54,10 +57,13 @@ void ReadTaskConfig(TaskConfig& config)
     config.sections.clear();
     config.brightadPosIds.clear();
     config.transmitIds.clear();
+    config.unknownSections.clear();
+    config.runtimeSections.clear();
 
     std::vector<wchar_t> names(kSectionNamesChars, L'\0');
     const DWORD length = GetPrivateProfileSectionNamesW(names.data(), kSectionNamesChars, config.iniPath.c_str());
     const ProfileList sectionNames = SplitProfileList(names.data(), length, kSectionNamesChars);
+    config.sectionNamesCut = sectionNames.cut;
     if (sectionNames.cut) {
         Logger::Instance().Print(Warning, L"Section Names Over %u Characters, Later Sections Left Out",
                                  static_cast<unsigned>(kSectionNamesChars));
@@ -67,20 +73,22 @@ void ReadTaskConfig(TaskConfig& config)
             const wchar_t* ini = config.iniPath.c_str();
             config.gid = static_cast<std::int32_t>(GetPrivateProfileIntW(L"main", L"gid", 0, ini));
             config.clickReport = static_cast<std::int32_t>(GetPrivateProfileIntW(L"main", L"ClickReport", 0, ini));
-            const IdList idList = ReadIdList(config.iniPath, L"idlist");
-            const IdList brightadPos = ReadIdList(config.iniPath, L"addbrightadpos");
-            const IdList transmit = ReadIdList(config.iniPath, L"transmit");
+            const IdList idList = ReadIdList(config.iniPath, L"idlist", config.idListText);
+            const IdList brightadPos = ReadIdList(config.iniPath, L"addbrightadpos", config.brightadPosText);
+            const IdList transmit = ReadIdList(config.iniPath, L"transmit", config.transmitListText);
             config.idList.insert(config.idList.end(), idList.begin(), idList.end());
             config.brightadPosIds.insert(config.brightadPosIds.end(), brightadPos.begin(), brightadPos.end());
             config.transmitIds.insert(config.transmitIds.end(), transmit.begin(), transmit.end());
             continue;
         }
         if (_wcsnicmp(name.c_str(), kRuntimePrefix, wcslen(kRuntimePrefix)) == 0) {
+            config.runtimeSections.push_back(name);
             continue;  // runtime packages, read by the prerequisite thread
         }
         const std::int32_t type = TaskTypeOfSection(name);
         if (type == 0) {
             Logger::Instance().Print(Error, L"Unknown Task Type: %s", name.c_str());
+            config.unknownSections.push_back(name);
             continue;
         }
         config.sections.push_back(TaskSection{TaskIdOfSection(name), type, name});

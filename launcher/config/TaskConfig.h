@@ -33,6 +33,13 @@ struct TaskConfig {
     std::vector<TaskSection> sections;  // ascending id, file order among equal ids
     IdList brightadPosIds;
     IdList transmitIds;
+    // What the checker explains; the launcher does not use them.
+    std::wstring idListText;          // [main] idlist as read
+    std::wstring brightadPosText;     // [main] addbrightadpos as read
+    std::wstring transmitListText;    // [main] transmit as read
+    std::vector<std::wstring> unknownSections;  // names whose type part matches no keyword
+    std::vector<std::wstring> runtimeSections;  // runtime_ sections, in file order
+    bool sectionNamesCut = false;     // later sections were not seen
 };
 
 // Fills everything but iniPath from the file iniPath names. A missing file leaves all empty.
@@ -41,7 +48,8 @@ void ReadTaskConfig(TaskConfig& config);
 // The id part of a section name (after the first "_") as an integer; 0 without one.
 [[nodiscard]] std::int32_t TaskIdOfSection(const std::wstring& sectionName);
 // Parses an id list: pieces between commas, trimmed, used only when made of digits and "-".
-[[nodiscard]] IdList ParseIdList(const std::wstring& text);
+// `dropped`, when given, receives every piece that was not used (trimmed).
+[[nodiscard]] IdList ParseIdList(const std::wstring& text, std::vector<std::wstring>* dropped = nullptr);
 
 // Reads exeDir\gamepatch\gconfig.ini, publishes gid, ClickReport and the id lists in the
 // launch context, and builds the ordered task list.

@@ -65,15 +65,39 @@ std::int32_t TaskTypeOfSection(const std::wstring& sectionName)
 std::shared_ptr<Task> MakeTask(std::int32_t id, std::int32_t type, const std::wstring& sectionName,
                                const std::wstring& iniPath)
 {
+    return MakeTask(id, type, SectionReader(iniPath, sectionName));
+}
+
+std::shared_ptr<Task> MakeTask(std::int32_t id, std::int32_t type, const SectionReader& keys)
+{
     for (const TaskTypeRow& row : kTaskTypes) {
         if (row.type == type) {
-            return row.make(id, SectionReader(iniPath, sectionName));
+            return row.make(id, keys);
         }
     }
     return nullptr;
 }
 
-TaskList SelectTasks(const TaskConfig& config)
+std::wstring TaskKeyword(std::int32_t type)
+{
+    for (const TaskTypeRow& row : kTaskTypes) {
+        if (row.type == type) {
+            return row.keyword;
+        }
+    }
+    return {};
+}
+
+std::vector<std::wstring> TaskKeywords()
+{
+    std::vector<std::wstring> keywords;
+    for (const TaskTypeRow& row : kTaskTypes) {
+        keywords.emplace_back(row.keyword);
+    }
+    return keywords;
+}
+
+std::vector<const TaskSection*> SelectSections(const TaskConfig& config)
 {
     std::vector<const TaskSection*> selected;
     if (config.idList.empty()) {
@@ -93,7 +117,12 @@ TaskList SelectTasks(const TaskConfig& config)
             }
         }
     }
+    return selected;
+}
 
+TaskList SelectTasks(const TaskConfig& config)
+{
+    const std::vector<const TaskSection*> selected = SelectSections(config);
     TaskList tasks;
     for (const TaskSection* section : selected) {
         if (std::shared_ptr<Task> task = MakeTask(section->id, section->type, section->sectionName, config.iniPath)) {

@@ -2,6 +2,7 @@
 // Builds task objects from their gconfig.ini sections. Every task type is one row of the
 // factory's table: its keyword, its type code and its Make.
 
+#include "config/SectionReader.h"
 #include "config/TaskConfig.h"
 
 namespace kickoff {
@@ -14,6 +15,17 @@ namespace kickoff {
 // row.
 [[nodiscard]] std::shared_ptr<Task> MakeTask(std::int32_t id, std::int32_t type, const std::wstring& sectionName,
                                              const std::wstring& iniPath);
+// The same with the section's reader (the checker's records the keys the type reads).
+[[nodiscard]] std::shared_ptr<Task> MakeTask(std::int32_t id, std::int32_t type, const SectionReader& keys);
+
+// The keyword of a type code ("run"); empty for a code without a row.
+[[nodiscard]] std::wstring TaskKeyword(std::int32_t type);
+// Every keyword, in search order.
+[[nodiscard]] std::vector<std::wstring> TaskKeywords();
+
+// The sections the task list is built from, in list order: every section, or those idList
+// names (unknown ids are logged and skipped).
+[[nodiscard]] std::vector<const TaskSection*> SelectSections(const TaskConfig& config);
 
 // The task list: every section in order, or the sections named by idList in its order
 // (all sections of an id, each time it is listed); unknown ids are logged and skipped.

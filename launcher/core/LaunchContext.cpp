@@ -69,10 +69,24 @@ LaunchContext& GetLaunchContext() noexcept
     return context;
 }
 
+namespace {
+
+std::wstring& ExeDirStorage()
+{
+    static std::wstring dir = ComputeExeDir();
+    return dir;
+}
+
+}  // namespace
+
 const std::wstring& ExeDir()
 {
-    static const std::wstring dir = ComputeExeDir();
-    return dir;
+    return ExeDirStorage();
+}
+
+void SetExeDir(const std::wstring& dir)
+{
+    ExeDirStorage() = dir;
 }
 
 void ReadCommandLine(int argc, char** argv, LaunchContext& context)

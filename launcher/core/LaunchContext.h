@@ -34,6 +34,10 @@ LaunchContext& GetLaunchContext() noexcept;
 // The folder of the running program with a trailing backslash (empty if the module path
 // cannot be read). Computed once.
 const std::wstring& ExeDir();
+// Makes ExeDir() give `dir` (with a trailing backslash) from now on: the configuration
+// checker explains a game as the launcher in that game's folder would see it. Called before
+// any other thread starts.
+void SetExeDir(const std::wstring& dir);
 
 // Reads --bapos and --transmit from the C runtime's argument vector into the context.
 // A value that does not fit its buffer is rejected (the earlier value stays) and logged:

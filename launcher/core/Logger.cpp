@@ -73,6 +73,14 @@ std::wstring LogFileName(const std::wstring& modulePath)
     return L"gamepatch\\" + std::wstring(filePart, extension) + L".log";
 }
 
+Logger::Sink Logger::SetSink(Sink sink)
+{
+    Sink previous = std::move(sink_);
+    sink_ = std::move(sink);
+    sinkSet_ = static_cast<bool>(sink_);
+    return previous;
+}
+
 void Logger::OpenFromConfig()
 {
     const std::wstring configPath = ExeDir() + L"gamepatch\\gconfig.ini";
@@ -119,7 +127,16 @@ void Logger::Close()
 
 void Logger::Print(std::int32_t level, const wchar_t* format, ...)
 {
-    if (!open_ || format == nullptr) {
+    if ((!open_ && !sinkSet_) || format == nullptr) {
+        return;
+    }
+    if (sinkSet_) {
+        wchar_t text[kLineChars] = {};
+        va_list args;
+        va_start(args, format);
+        const std::size_t used = AppendFormatted(text, 0, kLineChars - 3, format, args);
+        va_end(args);
+        sink_(level, std::wstring(text, used));
         return;
     }
     SYSTEMTIME now{};

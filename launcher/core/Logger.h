@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -38,6 +39,13 @@ public:
     // A message that does not fit the line buffer is cut so that the line does.
     void Print(std::int32_t level, const wchar_t* format, ...);
 
+    // While a sink is set, every line (its level and text, without the time) goes to the sink
+    // instead of the file, whether the file is open or not: the configuration checker
+    // collects what the launcher's own steps report. Returns the sink it replaces. Set and
+    // cleared by one thread while no other thread logs.
+    using Sink = std::function<void(std::int32_t level, const std::wstring& text)>;
+    Sink SetSink(Sink sink);
+
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
 
@@ -48,6 +56,8 @@ private:
     // Mirrors file_.valid() so that Print can return before formatting without the lock.
     std::atomic<bool> open_{false};
     std::mutex lock_;
+    Sink sink_;
+    std::atomic<bool> sinkSet_{false};
 };
 
 // The log file's name for a program's module path: "gamepatch\" + file name without its

@@ -7,12 +7,17 @@
 
 namespace kickoff {
 
-namespace {
-
 bool WaitsForPrerequisites(std::int32_t type) noexcept
 {
     return type >= 0 && type <= kTaskDlg && (kPrerequisiteWaitMask & (1u << type)) != 0;
 }
+
+bool RunsOnOwnThread(const Task& task) noexcept
+{
+    return task.wait == 0 && task.type != kTaskDlg;
+}
+
+namespace {
 
 void RunGuarded(Task& task, std::int32_t* continueRun) noexcept
 {
@@ -34,7 +39,7 @@ void RunTasks(const TaskList& tasks, UniqueHandle prerequisiteThread, std::int32
         if (!task) {
             continue;
         }
-        if (task->wait == 0 && task->type != kTaskDlg) {
+        if (RunsOnOwnThread(*task)) {
             try {
                 // The task list outlives the thread: it is joined below, before we return.
                 threads.emplace_back([task = task.get()] { RunGuarded(*task, nullptr); });

@@ -1,6 +1,10 @@
 #include "dialog/LauncherDialog.h"
 
 #include "base/FileSystem.h"
+#include "base/TextHelpers.h"
+#include "config/SectionReader.h"
+#include "config/TaskCheck.h"
+#include "core/LaunchContext.h"
 #include "core/Logger.h"
 #include "dialog/ImageButton.h"
 #include "dialog/KickoffExDlg.h"
@@ -18,19 +22,6 @@ namespace {
 
 // The skin check's message box text: a buffer of 200 characters.
 constexpr std::size_t kSkinErrorChars = 200;
-
-std::wstring ReadDialogString(const std::wstring& configPath, const std::wstring& section, const wchar_t* key)
-{
-    wchar_t value[kDialogKeyChars] = {};
-    GetPrivateProfileStringW(section.c_str(), key, L"", value, kDialogKeyChars, configPath.c_str());
-    return value;
-}
-
-std::int32_t ReadDialogInt(const std::wstring& configPath, const std::wstring& section, const wchar_t* key,
-                           std::int32_t fallback)
-{
-    return static_cast<std::int32_t>(GetPrivateProfileIntW(section.c_str(), key, fallback, configPath.c_str()));
-}
 
 std::wstring ButtonKey(const wchar_t* format, std::int32_t number)
 {
@@ -55,24 +46,41 @@ void ShellOpen(const std::wstring& file, const wchar_t* parameters, const wchar_
     (void)ShellExecuteExW(&info);
 }
 
+// Drops the buttons the skin's background has no room for (logged).
+void FitButtons(const std::wstring& section, const SkinImage& strip, const SkinImage& background,
+                DialogConfig& config)
+{
+    const std::int32_t fit = ButtonsThatFit(background.height(), StripFrameHeight(strip.height()));
+    if (static_cast<std::int32_t>(config.buttons.size()) > fit) {
+        Logger::Instance().Print(Warning, L"%s Only %d Of %d Buttons Fit The Skin", section.c_str(), fit,
+                                 static_cast<int>(config.buttons.size()));
+        config.buttons.resize(static_cast<std::size_t>(fit));
+    }
+}
+
 }  // namespace
 
 DialogConfig ReadDialogConfig(const std::wstring& configPath, const std::wstring& section)
 {
+    return ReadDialogConfig(SectionReader(configPath, section));
+}
+
+DialogConfig ReadDialogConfig(const SectionReader& keys)
+{
     DialogConfig config;
-    config.title = ReadDialogString(configPath, section, L"dlgCaption");
-    std::int32_t count = ReadDialogInt(configPath, section, L"btnCount", 0);
+    config.title = keys.Raw(L"dlgCaption", kDialogKeyChars);
+    std::int32_t count = keys.Int(L"btnCount", 0);
     if (count > kMaxDialogButtons) {
-        Logger::Instance().Print(Warning, L"%s btnCount %d Exceeds %d, Later Buttons Skipped", section.c_str(), count,
-                                 kMaxDialogButtons);
+        Logger::Instance().Print(Warning, L"%s btnCount %d Exceeds %d, Later Buttons Skipped", keys.section().c_str(),
+                                 count, kMaxDialogButtons);
         count = kMaxDialogButtons;
     }
     for (std::int32_t n = 1; n <= count; ++n) {
         ButtonConfig button;
-        button.caption = ReadDialogString(configPath, section, ButtonKey(L"btn%dCaption", n).c_str());
-        button.exe = ReadDialogString(configPath, section, ButtonKey(L"btn%dExe", n).c_str());
-        button.param = ReadDialogString(configPath, section, ButtonKey(L"btn%dParam", n).c_str());
-        button.closeDlg = ReadDialogInt(configPath, section, ButtonKey(L"btn%dCloseDlg", n).c_str(), 1);
+        button.caption = keys.Raw(ButtonKey(L"btn%dCaption", n).c_str(), kDialogKeyChars);
+        button.exe = keys.Raw(ButtonKey(L"btn%dExe", n).c_str(), kDialogKeyChars);
+        button.param = keys.Raw(ButtonKey(L"btn%dParam", n).c_str(), kDialogKeyChars);
+        button.closeDlg = keys.Int(ButtonKey(L"btn%dCloseDlg", n).c_str(), 1);
         config.buttons.push_back(std::move(button));
     }
     return config;
@@ -124,14 +132,60 @@ int ShowLauncherDialog(const std::wstring& configPath, const std::wstring& secti
         MessageBoxW(GetActiveWindow(), text, L"Error", MB_ICONERROR);
         return 0;
     }
-    const std::int32_t fit = ButtonsThatFit(background->height(), StripFrameHeight(strip->height()));
-    if (static_cast<std::int32_t>(config.buttons.size()) > fit) {
-        Logger::Instance().Print(Warning, L"%s Only %d Of %d Buttons Fit The Skin", section.c_str(), fit,
-                                 static_cast<int>(config.buttons.size()));
-        config.buttons.resize(static_cast<std::size_t>(fit));
-    }
+    FitButtons(section, *strip, *background, config);
     CKickoffExDlg dialog(config);
     return static_cast<int>(dialog.DoModal(GetActiveWindow()));
+}
+
+void CheckLauncherDialog(TaskCheck& check)
+{
+    check.OnKey(L"btnCount");
+    DialogConfig config = ReadDialogConfig(check.keys());
+    if (config.buttons.empty()) {
+        check.Warn(L"btnCount is 0 or missing: the dialog shows no button");
+    }
+    for (std::size_t i = 0; i < config.buttons.size(); ++i) {
+        const ButtonConfig& button = config.buttons[i];
+        const std::wstring key = ButtonKey(L"btn%dExe", static_cast<std::int32_t>(i + 1));
+        check.OnKey(key);
+        if (button.exe.empty()) {
+            check.Warn(L"Empty: the button opens nothing");
+        } else if (IsWebAddress(button.exe)) {
+            check.Note(L"Web address, opened by the shell");
+        } else {
+            std::wstring path;
+            (void)check.ExistingPath(key.c_str(), button.exe, path);
+        }
+    }
+
+    check.OnKey(std::wstring());
+    const std::wstring packagePath = ExeDir() + L"gamepatch\\Res.dat";
+    SkinPackage package;
+    if (!package.Open(packagePath)) {
+        check.Fail(FormatText(L"Skin package not usable: %s, Error=%u: the dialog is not shown", packagePath.c_str(),
+                              GetLastError()));
+        return;
+    }
+    const auto load = [&package, &check](const SkinImageNames& names, Severity missing, const wchar_t* effect) {
+        std::unique_ptr<SkinImage> image = package.LoadImage(names);
+        if (!image) {
+            check.Add(missing, FormatText(L"Skin image missing: %s (or %s): %s", names.second, names.first, effect));
+        }
+        return image;
+    };
+    const std::unique_ptr<SkinImage> strip = load(kButtonStripImage, Severity::Error, L"the dialog is not shown");
+    const std::unique_ptr<SkinImage> background = load(kBackgroundImage, Severity::Error, L"the dialog is not shown");
+    (void)load(kMinimiseImage, Severity::Warning, L"the dialog has no minimise button");
+    (void)load(kMaximiseImage, Severity::Note, L"the dialog has no maximise button (which does nothing)");
+    (void)load(kCloseImage, Severity::Warning, L"the dialog has no close button");
+    for (const wchar_t* frame : kFrameImages) {
+        if (!package.LoadImage(frame)) {
+            check.Warn(FormatText(L"Skin image missing: %s: the dialog's frame has a gap", frame));
+        }
+    }
+    if (strip && background) {
+        FitButtons(check.section(), *strip, *background, config);
+    }
 }
 
 }  // namespace kickoff

@@ -34,6 +34,8 @@ struct DialogConfig {
 // The dialog's keys of `section`; btnCount above kMaxDialogButtons is refused with a Warning
 // line and only that many buttons are read.
 [[nodiscard]] DialogConfig ReadDialogConfig(const std::wstring& configPath, const std::wstring& section);
+class SectionReader;
+[[nodiscard]] DialogConfig ReadDialogConfig(const SectionReader& keys);
 
 // How many buttons of `frameHeight` pixels fit the column of a background `backgroundHeight`
 // pixels high (10 pixels apart, as the dialog lays them out).
@@ -43,6 +45,11 @@ struct DialogConfig {
 // could not be created, 0 when it was not shown (no configuration, no skin package, or the
 // skin lacks its button strip or background, which one message box reports).
 int ShowLauncherDialog(const std::wstring& configPath, const std::wstring& section);
+
+// The configuration checker's view of a dlg section: its keys, the skin package and images
+// the dialog needs, how many buttons fit, and where each button leads.
+class TaskCheck;
+void CheckLauncherDialog(TaskCheck& check);
 
 // True when a button's target is a web address: it begins with "http", exactly so.
 [[nodiscard]] bool IsWebAddress(const std::wstring& exe) noexcept;

@@ -1,6 +1,7 @@
 #include "dialog/ShowKickoffDlgTask.h"
 
 #include "config/SectionReader.h"
+#include "config/TaskCheck.h"
 #include "dialog/LauncherDialog.h"
 
 namespace kickoff {
@@ -8,6 +9,11 @@ namespace kickoff {
 std::shared_ptr<Task> ShowKickoffDlgTask::Make(std::int32_t id, const SectionReader& keys)
 {
     return std::make_shared<ShowKickoffDlgTask>(id, keys.section(), Settings{keys.iniPath()});
+}
+
+void ShowKickoffDlgTask::Check(TaskCheck& check) const
+{
+    CheckLauncherDialog(check);
 }
 
 int ShowKickoffDlgTask::Run(std::int32_t* /*continueRun*/)

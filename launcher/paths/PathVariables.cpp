@@ -327,11 +327,19 @@ bool GetPath(std::wstring& path)
     return true;
 }
 
-bool ResolveExistingPath(const std::wstring& taskName, const std::wstring& src, std::wstring& path)
+bool ResolvePath(const std::wstring& taskName, const std::wstring& src, std::wstring& path)
 {
     path = src;
     if (!GetPath(path)) {
         Logger::Instance().Print(Error, L"%s Get Path Fail : %s", taskName.c_str(), path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ResolveExistingPath(const std::wstring& taskName, const std::wstring& src, std::wstring& path)
+{
+    if (!ResolvePath(taskName, src, path)) {
         return false;
     }
     if (!PathFileExistsW(path.c_str())) {

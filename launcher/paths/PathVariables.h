@@ -22,6 +22,10 @@ constexpr std::size_t kResolvedPathChars = 519;
 // the relative path with the folder in front would exceed kResolvedPathChars.
 [[nodiscard]] bool GetPath(std::wstring& path);
 
+// GetPath of `src` into `path`; logs "<task> Get Path Fail : <path>" and returns false when
+// it fails.
+[[nodiscard]] bool ResolvePath(const std::wstring& taskName, const std::wstring& src, std::wstring& path);
+
 // GetPath of `src` into `path`, then a check that it exists; logs "<task> Get Path Fail : <path>"
 // or "<task> File Not Exist: <path>" and returns false when either fails.
 [[nodiscard]] bool ResolveExistingPath(const std::wstring& taskName, const std::wstring& src, std::wstring& path);

@@ -25,6 +25,10 @@ enum CheckType : std::int32_t {
     kCheckDisplayName64 = 5,  // the same in the 64-bit view
 };
 
+// The keys of a runtime_N section (instFileWin7 and instParamWin7 are read from Windows 7 on).
+inline constexpr const wchar_t* kRuntimeItemKeys[] = {L"checkType", L"checkPath", L"checkVerion", L"instName",
+                                                      L"instFile", L"instParam", L"instFileWin7", L"instParamWin7"};
+
 // runtime_1 ... runtime_29 at most.
 constexpr std::int32_t kMaxRuntimeItems = 29;
 // Only the first pieces of a "|"-separated checkPath are looked at.
@@ -59,6 +63,9 @@ void CheckRuntimeItems(std::vector<RuntimeItem>& items);
 // Whether `text` occurs, ignoring letter case, in the DisplayName of an uninstall entry of
 // one registry view (KEY_WOW64_32KEY or KEY_WOW64_64KEY).
 [[nodiscard]] bool FindUninstallEntry(const std::wstring& text, REGSAM view);
+
+// The item's installer below `dir`; false (logged) when its path is too long or nothing is there.
+[[nodiscard]] bool FindInstaller(const RuntimeItem& item, const std::wstring& dir, std::wstring& installer);
 
 // Runs the item's installer from `dir` and waits for it to end; logs the outcome.
 void InstallRuntimeItem(const RuntimeItem& item, const std::wstring& dir);

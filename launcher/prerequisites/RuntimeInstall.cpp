@@ -92,9 +92,9 @@ void LogInstall(std::int32_t level, const RuntimeItem& item, const std::wstring&
 
 }  // namespace
 
-void InstallRuntimeItem(const RuntimeItem& item, const std::wstring& dir)
+bool FindInstaller(const RuntimeItem& item, const std::wstring& dir, std::wstring& installer)
 {
-    std::wstring installer = dir;
+    installer = dir;
     if (installer.empty() || installer.back() != L'\\') {
         installer += L'\\';
     }
@@ -103,10 +103,19 @@ void InstallRuntimeItem(const RuntimeItem& item, const std::wstring& dir)
     // the installer with parameters nobody wrote: such an item is not started at all.
     if (installer.size() >= kInstallerPathChars) {
         LogInstall(Error, item, installer, ERROR_FILENAME_EXCED_RANGE);
-        return;
+        return false;
     }
     if (!PathFileExistsW(installer.c_str())) {
         LogInstall(Error, item, installer, GetLastError());
+        return false;
+    }
+    return true;
+}
+
+void InstallRuntimeItem(const RuntimeItem& item, const std::wstring& dir)
+{
+    std::wstring installer;
+    if (!FindInstaller(item, dir, installer)) {
         return;
     }
 

@@ -174,6 +174,18 @@ RunResult RunProgram(const std::wstring& exePath, const RunOptions& options)
         startup.hStdOutput = nul.get();
         startup.hStdError = nul.get();
     }
+    UniqueHandle outputRead;
+    UniqueHandle outputWrite;
+    if (options.output != nullptr) {
+        options.output->clear();
+        if (!CreatePipe(outputRead.put(), outputWrite.put(), &inheritable, 0) ||
+            !SetHandleInformation(outputRead.get(), HANDLE_FLAG_INHERIT, 0)) {
+            return result;
+        }
+        startup.dwFlags |= STARTF_USESTDHANDLES;
+        startup.hStdOutput = outputWrite.get();
+        startup.hStdError = outputWrite.get();
+    }
     UniqueProcessInfo started;
     std::wstring environment;
     if (options.withoutDisplay) {
@@ -190,7 +202,8 @@ RunResult RunProgram(const std::wstring& exePath, const RunOptions& options)
         environment.push_back(L'\0');
     }
     const auto begin = std::chrono::steady_clock::now();
-    if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, nul ? TRUE : FALSE,
+    if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr,
+                        nul || outputWrite ? TRUE : FALSE,
                         options.withoutDisplay ? CREATE_UNICODE_ENVIRONMENT : 0,
                         options.withoutDisplay ? environment.data() : nullptr, folder.c_str(), &startup,
                         started.put())) {
@@ -198,6 +211,19 @@ RunResult RunProgram(const std::wstring& exePath, const RunOptions& options)
     }
     result.started = true;
     result.processId = started.processId();
+    // The pipe is read while the program runs, so that a long report cannot fill it and stall
+    // the program; it ends when the program's copy of the write end closes.
+    outputWrite.reset();
+    std::thread reader;
+    if (outputRead) {
+        reader = std::thread([&outputRead, output = options.output] {
+            char buffer[4096];
+            DWORD read = 0;
+            while (ReadFile(outputRead.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+                output->append(buffer, read);
+            }
+        });
+    }
     BoxWatcher watcher(started.processId(), options.answer, options.printBoxes);
     if (options.whileRunning) {
         options.whileRunning(started.processId());
@@ -210,6 +236,9 @@ RunResult RunProgram(const std::wstring& exePath, const RunOptions& options)
     result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
     result.boxes = watcher.Finish();
     GetExitCodeProcess(started.process(), &result.exitCode);
+    if (reader.joinable()) {
+        reader.join();
+    }
     return result;
 }
 

@@ -64,6 +64,9 @@ struct RunOptions {
     // on.
     bool withoutDisplay = false;
     std::wstring workingDir = {};  // the program's current folder; empty: its own folder
+    // When set, receives what the program writes to its standard output and error (a console
+    // program's report); otherwise both are NUL.
+    std::string* output = nullptr;
 };
 
 // A visible dialog window (class #32770) of the process: a message box (with its static text

@@ -1,7 +1,8 @@
 // Runs a sample game through the real Kickoff64.exe on a stand-in café seat: copies the
 // game folder given on the command line into a temporary folder beside a copy of the
-// program, starts the café client's menu process, answers message boxes with OK (printing
-// them), and prints the run's log, the game's edited files and the registry key the demo's
+// program, starts the café client's menu process and records the game (id 1204) at that
+// folder, prints what KickoffCheck.exe finds in the game's configuration, answers message
+// boxes with OK (printing them), and prints the run's log, the game's edited files and the registry key the demo's
 // registry file imports at the end (and removes that key again).
 //
 // The game's skin package gamepatch\Res.dat is drawn at demo time (SkinFiles.h) unless the
@@ -61,6 +62,8 @@ void HandleDialogs(DWORD processId)
 }
 
 constexpr const wchar_t* kDemoKey = L"Software\\KickoffDemo";
+// The demo game's id: its configuration names its own folder as [1204].
+constexpr int kDemoGameId = 1204;
 
 // A file's text: UTF-16LE after its byte-order mark (registry files), else the bytes as they are.
 std::string Printable(const std::string& bytes)
@@ -104,6 +107,17 @@ int wmain(int argc, wchar_t** argv)
         }
         CafeClient client;
         client.StartMenuProcess(L"seatmenu64.exe");
+        client.SetGameRecord(kDemoGameId, L"Kickoff demo|" + game.dir() + L"|1");
+
+        // The operator's look at the configuration first: what would run, and what is wrong.
+        std::string report;
+        RunOptions check;
+        check.arguments = {game.dir()};
+        check.output = &report;
+        const RunResult checked = RunProgram(ProgramDir() + L"KickoffCheck.exe", check);
+        std::printf("--- KickoffCheck.exe %s ---\n%s", Narrow(game.dir()).c_str(), report.c_str());
+        std::printf("KickoffCheck ended with exit code %lu\n\n", checked.exitCode);
+        std::fflush(stdout);
 
         RunOptions options;
         options.printBoxes = true;
@@ -138,7 +152,10 @@ int wmain(int argc, wchar_t** argv)
             std::printf("--- %s ---\n%s\n", Narrow(path).c_str(), Printable(ReadBytes(path)).c_str());
         }
         PrintDemoKey();
-        return result.started && !result.timedOut && result.exitCode == 0 && log.exists ? 0 : 1;
+        return checked.started && checked.exitCode == 0 && result.started && !result.timedOut &&
+                       result.exitCode == 0 && log.exists
+                   ? 0
+                   : 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "KickoffDemo: %s\n", error.what());
         return 1;

@@ -3,6 +3,7 @@
 #include "base/TextEncoding.h"
 #include "base/WholeFile.h"
 #include "config/SectionReader.h"
+#include "config/TaskCheck.h"
 #include "core/Logger.h"
 #include "paths/PathVariables.h"
 
@@ -28,6 +29,25 @@ bool WriteBytes(const std::wstring& path, const std::string& bytes, bool* trunca
 }
 
 }  // namespace
+
+void CheckDocumentSection(TaskCheck& check, const DocumentSection& section)
+{
+    for (const auto& [key, value] : section.edits) {
+        if (_wcsicmp(key.c_str(), L"src") != 0) {
+            continue;
+        }
+        check.OnKey(key);
+        if (key == L"src") {
+            check.Warn(L"A second src line is read as an edit, not as the document");
+        } else {
+            check.Warn(L"Only src in lower case names the document: this line is read as an edit");
+        }
+    }
+    if (section.edits.empty()) {
+        check.OnKey(std::wstring());
+        check.Warn(L"No edit lines: the task edits nothing");
+    }
+}
 
 DocumentSection ReadDocumentSection(const SectionReader& keys)
 {

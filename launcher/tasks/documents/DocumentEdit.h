@@ -17,6 +17,10 @@ struct DocumentSection {
     KeyValuePairs edits;  // in file order
 };
 [[nodiscard]] DocumentSection ReadDocumentSection(const SectionReader& keys);
+// The configuration checker's view of such a section: lines that look like src but are read
+// as edits, and a section without edits.
+class TaskCheck;
+void CheckDocumentSection(TaskCheck& check, const DocumentSection& section);
 
 // A value with its path variables expanded; separators collapsed when something was
 // expanded. A variable that cannot be expanded (already logged) leaves the value as the

@@ -2,7 +2,9 @@
 
 #include "base/TextEncoding.h"
 #include "base/WholeFile.h"
+#include "base/TextHelpers.h"
 #include "config/SectionReader.h"
+#include "config/TaskCheck.h"
 #include "core/Logger.h"
 #include "paths/PathVariables.h"
 #include "tasks/documents/DocumentEdit.h"
@@ -142,20 +144,61 @@ bool HoldsEveryKey(const std::wstring& path, const std::string& original, const 
     return true;
 }
 
+struct IniEdit {
+    std::wstring section;
+    std::wstring key;
+    std::wstring value;  // not expanded
+};
+
+// An entry "section$key=value": the first '$' ends the section, the first '=' after it the
+// key. False (logged) for an entry of another form.
+bool ParseIniEdit(const std::wstring& taskName, const std::wstring& entry, IniEdit& edit)
+{
+    const std::size_t dollar = entry.find(L'$');
+    const std::size_t equals = dollar == std::wstring::npos ? std::wstring::npos : entry.find(L'=', dollar + 1);
+    if (dollar == std::wstring::npos || dollar == 0 || equals == std::wstring::npos) {
+        Logger::Instance().Print(Error, L"%s Unknown Key: %s", taskName.c_str(), entry.c_str());
+        return false;
+    }
+    edit.section = entry.substr(0, dollar);
+    edit.key = entry.substr(dollar + 1, equals - dollar - 1);
+    edit.value = entry.substr(equals + 1);
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<Task> ModifyIniTask::Make(std::int32_t id, const SectionReader& keys)
 {
-    Settings settings{keys.Trimmed(L"src"), {}};
+    Settings settings{keys.Trimmed(L"src"), {}, {}};
     for (int number = kFirstIniEdit; number <= kLastIniEdit; ++number) {
         wchar_t key[16] = {};
         std::swprintf(key, 16, L"skv%d", number);
         std::wstring value = keys.Raw(key);
         if (!value.empty()) {
             settings.edits.push_back(std::move(value));
+            settings.editNumbers.push_back(number);
         }
     }
     return std::make_shared<ModifyIniTask>(id, keys.section(), std::move(settings));
+}
+
+void ModifyIniTask::Check(TaskCheck& check) const
+{
+    std::wstring path;
+    (void)check.ExistingPath(L"src", settings.src, path);
+    if (settings.edits.empty()) {
+        check.Warn(L"No skv1 to skv199 key: the task edits nothing");
+    }
+    for (std::size_t i = 0; i < settings.edits.size(); ++i) {
+        const std::int32_t number = i < settings.editNumbers.size() ? settings.editNumbers[i] : 0;
+        check.OnKey(FormatText(L"skv%d", number));
+        IniEdit edit;
+        if (ParseIniEdit(name, settings.edits[i], edit)) {
+            check.Note(FormatText(L"[%s] %s = %s", edit.section.c_str(), edit.key.c_str(),
+                                  ExpandValue(edit.value).c_str()));
+        }
+    }
 }
 
 int ModifyIniTask::Run(std::int32_t* /*continueRun*/)
@@ -171,16 +214,13 @@ int ModifyIniTask::Run(std::int32_t* /*continueRun*/)
     IniEntries written;
     bool allWritten = true;
     for (const std::wstring& entry : settings.edits) {
-        // section$key=value: the first '$' ends the section, the first '=' after it the key.
-        const std::size_t dollar = entry.find(L'$');
-        const std::size_t equals = dollar == std::wstring::npos ? std::wstring::npos : entry.find(L'=', dollar + 1);
-        if (dollar == std::wstring::npos || dollar == 0 || equals == std::wstring::npos) {
-            log.Print(Error, L"%s Unknown Key: %s", name.c_str(), entry.c_str());
+        IniEdit edit;
+        if (!ParseIniEdit(name, entry, edit)) {
             continue;
         }
-        const std::wstring section = entry.substr(0, dollar);
-        const std::wstring key = entry.substr(dollar + 1, equals - dollar - 1);
-        const std::wstring value = ExpandValue(entry.substr(equals + 1));
+        const std::wstring& section = edit.section;
+        const std::wstring& key = edit.key;
+        const std::wstring value = ExpandValue(edit.value);
         // Key and value are never null: an edit never deletes a key or a section.
         if (!WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), path.c_str())) {
             allWritten = false;

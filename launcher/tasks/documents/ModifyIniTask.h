@@ -13,6 +13,7 @@ public:
     struct Settings {
         std::wstring src;
         std::vector<std::wstring> edits;  // the skv1..skv199 values in number order, as read
+        std::vector<std::int32_t> editNumbers;  // the number N of each edit's key skvN
     };
 
     ModifyIniTask(std::int32_t id, std::wstring name, Settings settings)
@@ -22,6 +23,7 @@ public:
 
     static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
     int Run(std::int32_t* continueRun) override;
+    void Check(TaskCheck& check) const override;
 
     const Settings settings;
 };

@@ -3,6 +3,7 @@
 #include "base/TextEncoding.h"
 #include "base/WholeFile.h"
 #include "config/SectionReader.h"
+#include "config/TaskCheck.h"
 #include "core/Logger.h"
 #include "paths/PathVariables.h"
 #include "tasks/documents/DocumentEdit.h"
@@ -146,9 +147,50 @@ bool LoadJson(const std::wstring& path, const std::wstring& taskName, Json::Valu
     return true;
 }
 
+bool ApplyJsonEdit(Json::Value& root, const std::wstring& key, const std::wstring& value)
+{
+    const std::string pathText = WideToUtf8(key);
+    if (!IsUsablePath(pathText)) {
+        Logger::Instance().Print(Error, L"Json resolve path Fail: %s", key.c_str());
+        return false;
+    }
+    const Json::Path jsonPath(pathText);
+    // Only values that exist are edited: no member or element is ever created.
+    const Json::Value& current = jsonPath.resolve(root);
+    if (&current == &Json::Value::nullSingleton() || current.isNull()) {
+        Logger::Instance().Print(Error, L"Json resolve path Fail: %s", key.c_str());
+        return false;
+    }
+    jsonPath.make(root) = JsonValueFromText(ExpandValue(value));
+    return true;
+}
+
 std::shared_ptr<Task> ModifyJsonTask::Make(std::int32_t id, const SectionReader& keys)
 {
     return std::make_shared<ModifyJsonTask>(id, keys.section(), ReadDocumentSection(keys));
+}
+
+void ModifyJsonTask::Check(TaskCheck& check) const
+{
+    CheckDocumentSection(check, settings);
+    std::wstring path;
+    if (!check.ExistingPath(L"src", settings.src, path)) {
+        return;
+    }
+    Json::Value root;
+    std::string original;
+    if (!LoadJson(path, name, root, original)) {
+        return;
+    }
+    // The edits are made on the document in memory only, in order, as Run makes them.
+    for (const auto& [key, value] : settings.edits) {
+        check.OnKey(key);
+        if (ApplyJsonEdit(root, key, value)) {
+            Json::FastWriter writer;
+            writer.omitEndingLineFeed();
+            check.Note(L"= " + Utf8ToWide(writer.write(Json::Path(WideToUtf8(key)).resolve(root))));
+        }
+    }
 }
 
 int ModifyJsonTask::Run(std::int32_t* /*continueRun*/)
@@ -165,20 +207,9 @@ int ModifyJsonTask::Run(std::int32_t* /*continueRun*/)
 
     int changes = 0;
     for (const auto& [key, value] : settings.edits) {
-        const std::string pathText = WideToUtf8(key);
-        if (!IsUsablePath(pathText)) {
-            Logger::Instance().Print(Error, L"Json resolve path Fail: %s", key.c_str());
-            continue;
+        if (ApplyJsonEdit(root, key, value)) {
+            ++changes;
         }
-        const Json::Path jsonPath(pathText);
-        // Only values that exist are edited: no member or element is ever created.
-        const Json::Value& current = jsonPath.resolve(root);
-        if (&current == &Json::Value::nullSingleton() || current.isNull()) {
-            Logger::Instance().Print(Error, L"Json resolve path Fail: %s", key.c_str());
-            continue;
-        }
-        jsonPath.make(root) = JsonValueFromText(ExpandValue(value));
-        ++changes;
     }
 
     bool written = true;

@@ -4,6 +4,7 @@
 #include "base/TextHelpers.h"
 #include "base/WholeFile.h"
 #include "config/SectionReader.h"
+#include "config/TaskCheck.h"
 #include "core/Logger.h"
 #include "paths/PathVariables.h"
 #include "tasks/documents/DocumentEdit.h"
@@ -202,9 +203,64 @@ tinyxml2::XMLElement* FindElement(tinyxml2::XMLDocument& document, const XmlEdit
 
 }  // namespace
 
+XmlEditResult ApplyXmlEdit(tinyxml2::XMLDocument& document, const std::wstring& key, const std::wstring& value)
+{
+    const XmlEditKey parsed = ParseXmlEditKey(WideToUtf8(key));
+    if (parsed.steps.empty()) {
+        return XmlEditResult::NoElementPath;  // nothing to edit
+    }
+    if (!parsed.attribute.empty() &&
+        (!IsNameStart(static_cast<unsigned char>(parsed.attribute[0])) ||
+         !std::all_of(parsed.attribute.begin(), parsed.attribute.end(),
+                      [](char c) { return IsNameChar(static_cast<unsigned char>(c)); }))) {
+        // No parser would read the document again with such an attribute in it.
+        Logger::Instance().Print(Error, L"XML Invalid Attribute Name: %s", key.c_str());
+        return XmlEditResult::Failed;
+    }
+    tinyxml2::XMLElement* element = FindElement(document, parsed);
+    if (element == nullptr) {
+        return XmlEditResult::Failed;
+    }
+    const std::string text = WideToUtf8(ExpandValue(value));
+    if (parsed.attribute.empty()) {
+        element->SetText(text.c_str());
+    } else {
+        element->SetAttribute(parsed.attribute.c_str(), text.c_str());
+    }
+    return XmlEditResult::Edited;
+}
+
 std::shared_ptr<Task> ModifyXmlTask::Make(std::int32_t id, const SectionReader& keys)
 {
     return std::make_shared<ModifyXmlTask>(id, keys.section(), ReadDocumentSection(keys));
+}
+
+void ModifyXmlTask::Check(TaskCheck& check) const
+{
+    CheckDocumentSection(check, settings);
+    std::wstring path;
+    if (!check.ExistingPath(L"src", settings.src, path)) {
+        return;
+    }
+    tinyxml2::XMLDocument document;
+    std::string original;
+    if (!LoadXml(path, name, document, original)) {
+        return;
+    }
+    // The edits are made on the document in memory only, in order, as Run makes them.
+    for (const auto& [key, value] : settings.edits) {
+        check.OnKey(key);
+        switch (ApplyXmlEdit(document, key, value)) {
+        case XmlEditResult::Edited:
+            check.Note(L"= " + ExpandValue(value));
+            break;
+        case XmlEditResult::NoElementPath:
+            check.Warn(L"The key names no element: the line edits nothing");
+            break;
+        case XmlEditResult::Failed:
+            break;
+        }
+    }
 }
 
 int ModifyXmlTask::Run(std::int32_t* /*continueRun*/)
@@ -221,29 +277,9 @@ int ModifyXmlTask::Run(std::int32_t* /*continueRun*/)
 
     int changes = 0;
     for (const auto& [key, value] : settings.edits) {
-        const XmlEditKey parsed = ParseXmlEditKey(WideToUtf8(key));
-        if (parsed.steps.empty()) {
-            continue;  // no element path: nothing to edit
+        if (ApplyXmlEdit(document, key, value) == XmlEditResult::Edited) {
+            ++changes;
         }
-        if (!parsed.attribute.empty() &&
-            (!IsNameStart(static_cast<unsigned char>(parsed.attribute[0])) ||
-             !std::all_of(parsed.attribute.begin(), parsed.attribute.end(),
-                          [](char c) { return IsNameChar(static_cast<unsigned char>(c)); }))) {
-            // No parser would read the document again with such an attribute in it.
-            Logger::Instance().Print(Error, L"XML Invalid Attribute Name: %s", key.c_str());
-            continue;
-        }
-        tinyxml2::XMLElement* element = FindElement(document, parsed);
-        if (element == nullptr) {
-            continue;
-        }
-        const std::string text = WideToUtf8(ExpandValue(value));
-        if (parsed.attribute.empty()) {
-            element->SetText(text.c_str());
-        } else {
-            element->SetAttribute(parsed.attribute.c_str(), text.c_str());
-        }
-        ++changes;
     }
 
     bool written = true;

@@ -2,6 +2,7 @@
 
 #include "base/FileSystem.h"
 #include "config/SectionReader.h"
+#include "config/TaskCheck.h"
 #include "core/Logger.h"
 #include "paths/PathVariables.h"
 #include "tasks/system/ProcessLaunch.h"
@@ -26,25 +27,54 @@ std::shared_ptr<Task> CreateLinkTask::Make(std::int32_t id, const SectionReader&
         Settings{keys.Trimmed(L"src"), keys.Trimmed(L"dst"), keys.Int(L"type", 1), keys.Int(L"wait", 1)});
 }
 
+bool CreateLinkTask::KnownType() const
+{
+    if (settings.linkType < 1 || settings.linkType > 3) {
+        Logger::Instance().Print(Error, L"%s Unknown Link Type: %d", name.c_str(), settings.linkType);
+        return false;
+    }
+    return true;
+}
+
+bool CreateLinkTask::HasPaths() const
+{
+    if (settings.src.empty() || settings.dst.empty()) {
+        Logger::Instance().Print(Error, L"%s Src Or Dst Is Empty", name.c_str());
+        return false;
+    }
+    return true;
+}
+
+void CreateLinkTask::Check(TaskCheck& check) const
+{
+    check.OnKey(L"type");
+    if (!KnownType()) {
+        return;
+    }
+    check.OnKey(settings.src.empty() ? L"src" : L"dst");
+    if (!HasPaths()) {
+        return;
+    }
+    std::wstring target;
+    std::wstring link;
+    (void)check.ExistingPath(L"src", settings.src, target);
+    if (check.Path(L"dst", settings.dst, link)) {
+        if (PathFileExistsW(link.c_str())) {
+            check.Note(L"Something is there already: mklink leaves it as it is");
+        }
+        check.Makes(link);
+    }
+}
+
 int CreateLinkTask::Run(std::int32_t* /*continueRun*/)
 {
     Logger& log = Logger::Instance();
-    if (settings.linkType < 1 || settings.linkType > 3) {
-        log.Print(Error, L"%s Unknown Link Type: %d", name.c_str(), settings.linkType);
+    if (!KnownType() || !HasPaths()) {
         return 0;
     }
-    if (settings.src.empty() || settings.dst.empty()) {
-        log.Print(Error, L"%s Src Or Dst Is Empty", name.c_str());
-        return 0;
-    }
-    std::wstring target = settings.src;
-    if (!GetPath(target)) {
-        log.Print(Error, L"%s Get Path Fail : %s", name.c_str(), target.c_str());
-        return 0;
-    }
-    std::wstring link = settings.dst;
-    if (!GetPath(link)) {
-        log.Print(Error, L"%s Get Path Fail : %s", name.c_str(), link.c_str());
+    std::wstring target;
+    std::wstring link;
+    if (!ResolvePath(name, settings.src, target) || !ResolvePath(name, settings.dst, link)) {
         return 0;
     }
     if (!PathFileExistsW(target.c_str())) {

@@ -23,8 +23,13 @@ public:
 
     static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
     int Run(std::int32_t* continueRun) override;
+    void Check(TaskCheck& check) const override;
 
     const Settings settings;
+
+private:
+    [[nodiscard]] bool KnownType() const;
+    [[nodiscard]] bool HasPaths() const;
 };
 
 }  // namespace kickoff

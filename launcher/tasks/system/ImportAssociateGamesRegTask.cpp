@@ -2,6 +2,7 @@
 
 #include "base/TextHelpers.h"
 #include "config/SectionReader.h"
+#include "config/TaskCheck.h"
 #include "core/LaunchContext.h"
 #include "core/Logger.h"
 #include "paths/GamePath.h"
@@ -49,6 +50,52 @@ std::shared_ptr<Task> ImportAssociateGamesRegTask::Make(std::int32_t id, const S
     return std::make_shared<ImportAssociateGamesRegTask>(id, keys.section(), Settings{keys.Raw(L"ass_gids")});
 }
 
+bool ImportAssociateGamesRegTask::RegFileOf(const std::wstring& piece, std::int32_t& gid, std::wstring& gameFolder,
+                                            std::wstring& cfgPath) const
+{
+    Logger& log = Logger::Instance();
+    if (!GameIdOf(piece, gid)) {
+        log.Print(Error, L"%s Game Id Out Of Range: %s", name.c_str(), piece.c_str());
+        return false;
+    }
+    if (!GetGamePath(gid, gameFolder) || gameFolder.empty()) {
+        log.Print(Error, L"%s GetGamePath Fail gid=%s, Error=%u", name.c_str(), piece.c_str(), GetLastError());
+        return false;
+    }
+    // The game's folder ends with a backslash; the file name is joined with exactly one.
+    if (gameFolder.back() == L'\\') {
+        gameFolder.pop_back();
+    }
+    cfgPath = gameFolder + L"\\GamePatch\\reg.cfg";
+    if (!PathFileExistsW(cfgPath.c_str())) {
+        log.Print(Error, L"%s File Not Exist: %s", name.c_str(), cfgPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+void ImportAssociateGamesRegTask::Check(TaskCheck& check) const
+{
+    check.OnKey(L"ass_gids");
+    bool any = false;
+    for (std::wstring piece : SplitText(settings.assGids, L'|')) {
+        TrimSpace(piece);
+        if (piece.empty()) {
+            continue;
+        }
+        any = true;
+        std::int32_t gid = 0;
+        std::wstring gameFolder;
+        std::wstring cfgPath;
+        if (RegFileOf(piece, gid, gameFolder, cfgPath)) {
+            check.Note(FormatText(L"Game %d -> %s", gid, cfgPath.c_str()));
+        }
+    }
+    if (!any) {
+        check.Warn(L"ass_gids names no game: the task imports nothing");
+    }
+}
+
 int ImportAssociateGamesRegTask::Run(std::int32_t* /*continueRun*/)
 {
     Logger& log = Logger::Instance();
@@ -59,22 +106,9 @@ int ImportAssociateGamesRegTask::Run(std::int32_t* /*continueRun*/)
             continue;
         }
         std::int32_t gid = 0;
-        if (!GameIdOf(piece, gid)) {
-            log.Print(Error, L"%s Game Id Out Of Range: %s", name.c_str(), piece.c_str());
-            continue;
-        }
         std::wstring gameFolder;
-        if (!GetGamePath(gid, gameFolder) || gameFolder.empty()) {
-            log.Print(Error, L"%s GetGamePath Fail gid=%s, Error=%u", name.c_str(), piece.c_str(), GetLastError());
-            continue;
-        }
-        // The game's folder ends with a backslash; the file name is joined with exactly one.
-        if (gameFolder.back() == L'\\') {
-            gameFolder.pop_back();
-        }
-        const std::wstring cfgPath = gameFolder + L"\\GamePatch\\reg.cfg";
-        if (!PathFileExistsW(cfgPath.c_str())) {
-            log.Print(Error, L"%s File Not Exist: %s", name.c_str(), cfgPath.c_str());
+        std::wstring cfgPath;
+        if (!RegFileOf(piece, gid, gameFolder, cfgPath)) {
             continue;
         }
         const std::wstring copyPath = localFolder + std::to_wstring(gid) + L".reg";

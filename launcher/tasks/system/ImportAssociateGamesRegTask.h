@@ -20,8 +20,15 @@ public:
 
     static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
     int Run(std::int32_t* continueRun) override;
+    void Check(TaskCheck& check) const override;
 
     const Settings settings;
+
+private:
+    // The registry file of the game one piece of ass_gids names; false (logged) when the
+    // piece names no game of this seat or the game has none.
+    [[nodiscard]] bool RegFileOf(const std::wstring& piece, std::int32_t& gid, std::wstring& gameFolder,
+                                 std::wstring& cfgPath) const;
 };
 
 }  // namespace kickoff

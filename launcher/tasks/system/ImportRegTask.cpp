@@ -1,6 +1,7 @@
 #include "tasks/system/ImportRegTask.h"
 
 #include "config/SectionReader.h"
+#include "config/TaskCheck.h"
 #include "core/LaunchContext.h"
 #include "core/Logger.h"
 #include "paths/PathVariables.h"
@@ -37,6 +38,12 @@ std::shared_ptr<Task> ImportRegTask::Make(std::int32_t id, const SectionReader& 
 {
     return std::make_shared<ImportRegTask>(id, keys.section(),
                                            Settings{keys.Trimmed(L"src"), DelimiterOf(keys.Int(L"delimiter", 1))});
+}
+
+void ImportRegTask::Check(TaskCheck& check) const
+{
+    std::wstring path;
+    (void)check.ExistingPath(L"src", settings.src, path);
 }
 
 int ImportRegTask::Run(std::int32_t* /*continueRun*/)

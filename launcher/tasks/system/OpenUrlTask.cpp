@@ -1,6 +1,7 @@
 #include "tasks/system/OpenUrlTask.h"
 
 #include "config/SectionReader.h"
+#include "config/TaskCheck.h"
 #include "core/Logger.h"
 #include "paths/PathVariables.h"
 #include "tasks/system/ProcessLaunch.h"
@@ -13,6 +14,21 @@ namespace kickoff {
 std::shared_ptr<Task> OpenUrlTask::Make(std::int32_t id, const SectionReader& keys)
 {
     return std::make_shared<OpenUrlTask>(id, keys.section(), Settings{keys.Trimmed(L"exe"), keys.Trimmed(L"param")});
+}
+
+void OpenUrlTask::Check(TaskCheck& check) const
+{
+    if (settings.exe.empty()) {
+        check.OnKey(L"param");
+        if (settings.param.empty()) {
+            check.Warn(L"exe and param are empty: the shell is given nothing to open");
+        } else {
+            check.Note(L"Opened with its default handler: " + settings.param);
+        }
+        return;
+    }
+    std::wstring path;
+    (void)check.ExistingPath(L"exe", settings.exe, path);
 }
 
 int OpenUrlTask::Run(std::int32_t* /*continueRun*/)

@@ -1,6 +1,8 @@
 #include "tasks/system/OperateFileTask.h"
 
 #include "base/FileSystem.h"
+#include "base/TextHelpers.h"
+#include "config/TaskCheck.h"
 #include "config/SectionReader.h"
 #include "core/LaunchContext.h"
 #include "core/Logger.h"
@@ -89,17 +91,18 @@ int OperateFileTask::Run(std::int32_t* /*continueRun*/)
         return 0;
     }
     std::wstring path;
-    if (!ResolveExistingPath(name, settings.src, path)) {
+    std::wstring target;
+    if (!ResolveExistingPath(name, settings.src, path) || !Prepare(path, target)) {
         return 0;
     }
     switch (settings.op) {
     case kOpCopy:
     case kOpCopyReplace:
-        Copy(path);
+        Copy(path, target);
         break;
     case kOpMove:
     case kOpMoveReplace:
-        Move(path);
+        Move(path, target);
         break;
     case kOpDelete:
         Delete(path);
@@ -111,6 +114,65 @@ int OperateFileTask::Run(std::int32_t* /*continueRun*/)
         break;  // an unknown operation does nothing and says nothing
     }
     return 0;
+}
+
+void OperateFileTask::Check(TaskCheck& check) const
+{
+    check.OnKey(L"os");
+    if (!PassesOsFilter()) {
+        return;
+    }
+    check.OnKey(L"op");
+    const std::int32_t op = settings.op;
+    if (op < kOpCopy || op > kOpRemove) {
+        check.Warn(FormatText(L"op %d is no operation: the task does nothing", op));
+        return;
+    }
+    std::wstring path;
+    if (op == kOpDelete || op == kOpRemove) {
+        // What a delete removes is often gone already: that is no fault of the file.
+        if (!check.Path(L"src", settings.src, path)) {
+            return;
+        }
+        if (!PathFileExistsW(path.c_str())) {
+            check.Note(L"Nothing there now: nothing to delete");
+            return;
+        }
+        if (op == kOpDelete && settings.src.empty()) {
+            check.Warn(L"src is empty: a delete without src does nothing");
+            return;
+        }
+    } else if (!check.ExistingPath(L"src", settings.src, path)) {
+        return;
+    }
+    check.OnKey(op == kOpDelete || op == kOpRemove ? L"src" : L"dst");
+    std::wstring target;
+    if (Prepare(path, target) && !target.empty()) {
+        check.Note(L"-> " + target);
+        check.Makes(target);
+    }
+}
+
+bool OperateFileTask::Prepare(const std::wstring& path, std::wstring& target) const
+{
+    switch (settings.op) {
+    case kOpCopy:
+    case kOpCopyReplace:
+        return ResolveTarget(target) && !RefuseTargetInsideSource(path, target);
+    case kOpMove:
+    case kOpMoveReplace:
+        if (settings.src.empty()) {
+            // An empty src names the game's own folder: moving it away is never what was meant.
+            Logger::Instance().Print(Error, L"%s Refused, Move Without src : %s", name.c_str(), path.c_str());
+            return false;
+        }
+        return ResolveTarget(target) && !RefuseProtected(path) && !RefuseTargetInsideSource(path, target);
+    case kOpDelete:
+        // An empty src would name the game's own folder: nothing is deleted, silently.
+        return !settings.src.empty() && !RefuseProtected(path);
+    default:
+        return true;
+    }
 }
 
 bool OperateFileTask::PassesOsFilter() const
@@ -133,12 +195,7 @@ bool OperateFileTask::PassesOsFilter() const
 
 bool OperateFileTask::ResolveTarget(std::wstring& target) const
 {
-    target = settings.dst;
-    if (!GetPath(target)) {
-        Logger::Instance().Print(Error, L"%s Get Path Fail : %s", name.c_str(), target.c_str());
-        return false;
-    }
-    return true;
+    return ResolvePath(name, settings.dst, target);
 }
 
 bool OperateFileTask::RefuseProtected(const std::wstring& path) const
@@ -165,30 +222,17 @@ bool OperateFileTask::RefuseTargetInsideSource(const std::wstring& path, const s
     return true;
 }
 
-void OperateFileTask::Copy(const std::wstring& path) const
+void OperateFileTask::Copy(const std::wstring& path, const std::wstring& target) const
 {
-    std::wstring target;
-    if (!ResolveTarget(target) || RefuseTargetInsideSource(path, target)) {
-        return;
-    }
     std::int32_t failCount = 0;
     const bool ok = CopyFiles(path, target, settings.op == kOpCopy, name, failCount);
     Logger::Instance().Print(Info, L"%s CopyFiles %s, Fail Count %d, Error=%u : %s->%s", name.c_str(), Outcome(ok),
                              failCount, GetLastError(), path.c_str(), target.c_str());
 }
 
-void OperateFileTask::Move(const std::wstring& path) const
+void OperateFileTask::Move(const std::wstring& path, const std::wstring& target) const
 {
     Logger& log = Logger::Instance();
-    if (settings.src.empty()) {
-        // An empty src names the game's own folder: moving it away is never what was meant.
-        log.Print(Error, L"%s Refused, Move Without src : %s", name.c_str(), path.c_str());
-        return;
-    }
-    std::wstring target;
-    if (!ResolveTarget(target) || RefuseProtected(path) || RefuseTargetInsideSource(path, target)) {
-        return;
-    }
     const bool isFolder = IsFolderPath(path);
     const bool sameDrive = std::towupper(path[0]) == std::towupper(target[0]);
     if (sameDrive && !(isFolder && PathFileExistsW(target.c_str()))) {
@@ -218,12 +262,6 @@ void OperateFileTask::Move(const std::wstring& path) const
 
 void OperateFileTask::Delete(const std::wstring& path) const
 {
-    if (settings.src.empty()) {
-        return;  // an empty src would name the game's own folder
-    }
-    if (RefuseProtected(path)) {
-        return;
-    }
     const bool isFolder = IsFolderPath(path);
     std::int32_t failCount = 0;
     const bool deleted = DeletePath(path, name, failCount);

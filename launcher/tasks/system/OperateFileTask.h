@@ -25,16 +25,21 @@ public:
 
     static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
     int Run(std::int32_t* continueRun) override;
+    void Check(TaskCheck& check) const override;
 
     const Settings settings;
 
 private:
     [[nodiscard]] bool PassesOsFilter() const;
+    // The steps before an operation acts on the existing `path`: the target resolved (copy
+    // and move) and the refusals. False (logged, but for a delete without src) when it must
+    // not act.
+    [[nodiscard]] bool Prepare(const std::wstring& path, std::wstring& target) const;
     [[nodiscard]] bool ResolveTarget(std::wstring& target) const;
     [[nodiscard]] bool RefuseProtected(const std::wstring& path) const;
     [[nodiscard]] bool RefuseTargetInsideSource(const std::wstring& path, const std::wstring& target) const;
-    void Copy(const std::wstring& path) const;
-    void Move(const std::wstring& path) const;
+    void Copy(const std::wstring& path, const std::wstring& target) const;
+    void Move(const std::wstring& path, const std::wstring& target) const;
     void Delete(const std::wstring& path) const;
     void Remove(const std::wstring& path) const;
 };

@@ -77,4 +77,10 @@ enum class SystemFolder {
 // are expanded even after a caret or inside quotes) or a line break (it ends the command).
 [[nodiscard]] bool AppendForCommandInterpreter(std::wstring& commandLine, const std::wstring& text);
 
+// Whether `show` is a window state ShowWindow knows (SW_HIDE 0 to SW_MAX).
+[[nodiscard]] constexpr bool IsShowCommand(std::int32_t show) noexcept
+{
+    return show >= SW_HIDE && show <= SW_MAX;
+}
+
 }  // namespace kickoff

@@ -1,7 +1,9 @@
 #include "tasks/system/RunExeTask.h"
 
 #include "base/TextEncoding.h"
+#include "base/TextHelpers.h"
 #include "config/SectionReader.h"
+#include "config/TaskCheck.h"
 #include "core/LaunchContext.h"
 #include "core/Logger.h"
 #include "paths/PathVariables.h"
@@ -121,6 +123,45 @@ std::shared_ptr<Task> RunExeTask::Make(std::int32_t id, const SectionReader& key
     return std::make_shared<RunExeTask>(id, keys.section(),
                                         Settings{keys.Trimmed(L"exe"), keys.Trimmed(L"param"), keys.Int(L"show", 1),
                                                  keys.Int(L"wait_process_exit", 0) != 0});
+}
+
+void RunExeTask::Check(TaskCheck& check) const
+{
+    check.OnKey(L"show");
+    if (!IsShowCommand(settings.show)) {
+        check.Warn(FormatText(L"show %d is no window state (0 to %d)", settings.show, SW_MAX));
+    }
+    std::wstring path;
+    if (!check.ExistingPath(L"exe", settings.exe, path)) {
+        return;
+    }
+    check.OnKey(L"param");
+    std::wstring commandLine;
+    switch (KindOf(path)) {
+    case RunKind::Batch:
+        if (!BuildRunCommandLine(*this, path, settings.param, kInterpreterCommandLineChars, commandLine)) {
+            check.Fail(FormatText(L"The batch command line is over %u characters: RunBatch fails",
+                                  static_cast<unsigned>(kInterpreterCommandLineChars)));
+        } else {
+            check.Note(L"Run by cmd.exe: " + commandLine);
+        }
+        break;
+    case RunKind::Script:
+        check.Note(settings.param.empty() ? L"Run by wscript.exe" : L"Run by wscript.exe, which gets no param");
+        break;
+    case RunKind::Program:
+        if (!BuildRunCommandLine(*this, path, settings.param, kCommandLineChars, commandLine)) {
+            check.Fail(FormatText(L"The command line is over %u characters: RunExe fails",
+                                  static_cast<unsigned>(kCommandLineChars)));
+        } else {
+            check.Note(L"Command line: " + commandLine);
+        }
+        break;
+    }
+    if (settings.waitProcessExit) {
+        check.OnKey(L"wait_process_exit");
+        check.Note(L"The run waits until the program has ended");
+    }
 }
 
 int RunExeTask::Run(std::int32_t* /*continueRun*/)

@@ -1,6 +1,7 @@
 #include "tasks/system/ShowMessageTask.h"
 
 #include "config/SectionReader.h"
+#include "config/TaskCheck.h"
 
 #include <windows.h>
 
@@ -10,6 +11,15 @@ std::shared_ptr<Task> ShowMessageTask::Make(std::int32_t id, const SectionReader
 {
     return std::make_shared<ShowMessageTask>(
         id, keys.section(), Settings{keys.Trimmed(L"title"), keys.Trimmed(L"txt"), keys.Int(L"continue", 0)});
+}
+
+void ShowMessageTask::Check(TaskCheck& check) const
+{
+    if (settings.continueValue == 0) {
+        check.OnKey(L"continue");
+        check.Note(L"The run stops after this message (continue is 0)");
+        check.stopsRun = true;
+    }
 }
 
 int ShowMessageTask::Run(std::int32_t* continueRun)

@@ -19,7 +19,7 @@ class ModifyIniTaskTest : public DocumentTaskTest {
 protected:
     void Run(std::vector<std::wstring> edits, const std::wstring& src = {})
     {
-        ModifyIniTask task(1, L"ini_1", {src.empty() ? ini : src, std::move(edits)});
+        ModifyIniTask task(1, L"ini_1", {src.empty() ? ini : src, std::move(edits), {}});
         std::int32_t flag = 1;
         task.Run(&flag);
         EXPECT_EQ(flag, 1);

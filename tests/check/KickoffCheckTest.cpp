@@ -1,0 +1,204 @@
+// KickoffCheck.exe as an operator runs it: the demo game is clean, nothing of the game is
+// started, changed or shown, and the JSON form carries every finding.
+#include "CafeClient.h"
+#include "CaseNames.h"
+#include "KickoffRun.h"
+#include "Recorder.h"
+#include "SkinFiles.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <windows.h>
+
+#include <set>
+
+using namespace kickoff::test;
+
+namespace {
+
+struct CheckRun {
+    DWORD exitCode = 0;
+    std::string output;
+    std::vector<MessageBoxSeen> boxes;
+};
+
+CheckRun RunCheck(const std::vector<std::wstring>& arguments)
+{
+    CheckRun run;
+    RunOptions options;
+    options.arguments = arguments;
+    options.output = &run.output;
+    options.timeout = std::chrono::milliseconds(60000);
+    const RunResult result = RunProgram(ProgramDir() + L"KickoffCheck.exe", options);
+    EXPECT_TRUE(result.started);
+    EXPECT_FALSE(result.timedOut) << run.output;
+    run.exitCode = result.exitCode;
+    run.boxes = result.boxes;
+    return run;
+}
+
+class KickoffCheckTest : public testing::Test {
+protected:
+    KickoffCheckTest() { CreateDirectoryW((game / L"gamepatch").c_str(), nullptr); }
+
+    void WriteConfig(const std::wstring& text) const { WriteUtf16(game / L"gamepatch\\gconfig.ini", text); }
+
+    TempDir game;
+};
+
+TEST_F(KickoffCheckTest, DemoGameIsClean)
+{
+    CopyTree(KICKOFF_DEMO_GAME, game.path());
+    ASSERT_TRUE(CopyFileW((ProgramDir() + L"SampleGame.exe").c_str(), (game / L"SampleGame.exe").c_str(), FALSE));
+    WriteBytes(game / L"gamepatch\\Res.dat", BuildZip(DemoSkinEntries()));
+    CafeClient client;
+    client.SetGameRecord(1204, L"Kickoff demo|" + game.path() + L"|1");
+
+    const CheckRun run = RunCheck({game.path()});
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("14 tasks, 0 errors, 0 warnings: clean"), std::string::npos) << run.output;
+    // The button's [1204] is the game's own folder on this seat.
+    EXPECT_NE(run.output.find("btn1Exe -> " + Narrow(game.path()) + "SampleGame.exe"), std::string::npos)
+        << run.output;
+}
+
+TEST_F(KickoffCheckTest, NothingIsStartedChangedOrShown)
+{
+    const std::wstring recorder = PlaceRecorder(game.path(), L"tool.exe");
+    WriteBytes(game / L"gamepatch\\game.ini", "[Video]\r\nWidth=800\r\n");
+    WriteBytes(game / L"gamepatch\\s.json", "{\"port\": 1}");
+    WriteBytes(game / L"gamepatch\\c.xml", "<config><title>Old</title></config>");
+    WriteBytes(game / L"old.txt", "keep me");
+    WriteUtf16(game / L"gamepatch\\patch.reg",
+               L"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\KickoffCheckTest]\r\n"
+               L"\"Path\"=\"[currentpath]\"\r\n");
+    WriteBytes(game / L"gamepatch\\Res.dat", BuildZip(DemoSkinEntries()));
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KickoffCheckTest");
+    WriteConfig(L"[msg_1]\r\ntitle=Check\r\ntxt=Shown only by the launcher\r\ncontinue=1\r\n"
+                L"[run_2]\r\nexe=tool.exe\r\n"
+                L"[url_3]\r\nexe=tool.exe\r\nparam=x\r\n"
+                L"[shell_4]\r\nrun=echo shell>marker.txt\r\n"
+                L"[file_5]\r\nsrc=gamepatch\r\ndst=copied\r\nop=2\r\n"
+                L"[file_6]\r\nsrc=old.txt\r\nop=5\r\n"
+                L"[link_7]\r\nsrc=gamepatch\\game.ini\r\ndst=linked.ini\r\ntype=3\r\n"
+                L"[reg_8]\r\nsrc=gamepatch\\patch.reg\r\n"
+                L"[ini_9]\r\nsrc=gamepatch\\game.ini\r\nskv1=Video$Width=1920\r\n"
+                L"[json_10]\r\nsrc=gamepatch\\s.json\r\nport=2\r\n"
+                L"[xml_11]\r\nsrc=gamepatch\\c.xml\r\nconfig/title=New\r\n"
+                L"[wait_12]\r\ntime=5000\r\n"
+                L"[dlg_13]\r\nbtnCount=1\r\nbtn1Exe=tool.exe\r\n"
+                L"[runtime_1]\r\ncheckType=3\r\ncheckPath=C:\\nothere.dll\r\ninstName=Pkg\r\ninstFile=tool.exe\r\n");
+
+    const auto begin = std::chrono::steady_clock::now();
+    const CheckRun run = RunCheck({game.path()});
+    const auto elapsed = std::chrono::steady_clock::now() - begin;
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("13 tasks, 0 errors, 0 warnings: clean"), std::string::npos) << run.output;
+    // The runtime item is missing on this seat: the check names the installer it would run.
+    EXPECT_NE(run.output.find("the prerequisite thread runs " + Narrow(game.path()) + "tool.exe"), std::string::npos)
+        << run.output;
+
+    EXPECT_TRUE(run.boxes.empty());
+    EXPECT_LT(elapsed, std::chrono::milliseconds(5000)) << "the wait task paused the check";
+    EXPECT_TRUE(ReadRecords(RecordFileOf(recorder)).empty());
+    EXPECT_FALSE(FileExists(game / L"marker.txt"));
+    EXPECT_FALSE(FileExists(game / L"copied"));
+    EXPECT_FALSE(FileExists(game / L"linked.ini"));
+    EXPECT_EQ(ReadBytes(game / L"old.txt"), "keep me");
+    EXPECT_EQ(ReadBytes(game / L"gamepatch\\game.ini"), "[Video]\r\nWidth=800\r\n");
+    EXPECT_EQ(ReadBytes(game / L"gamepatch\\s.json"), "{\"port\": 1}");
+    EXPECT_EQ(ReadBytes(game / L"gamepatch\\c.xml"), "<config><title>Old</title></config>");
+    EXPECT_FALSE(FileExists(game / L"gamepatch\\patch_rg64.reg"));
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\KickoffCheckTest", 0, KEY_READ, &key), ERROR_SUCCESS);
+    if (key != nullptr) {
+        RegCloseKey(key);
+    }
+    EXPECT_FALSE(FileExists(game / L"gamepatch\\Kickoff64.log"));
+    EXPECT_FALSE(FileExists(game / L"gamepatch\\KickoffCheck.log"));
+}
+
+TEST_F(KickoffCheckTest, JsonHasOneObjectPerFinding)
+{
+    WriteConfig(L"[main]\r\nidlist=1,9\r\n[msg_1]\r\ncontinue=1\r\ntitel=x\r\n[runx_2]\r\n");
+    const CheckRun run = RunCheck({L"--json", game / L"gamepatch\\gconfig.ini"});
+    EXPECT_EQ(run.exitCode, 2u) << run.output;
+
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::istringstream stream(run.output);
+    ASSERT_TRUE(Json::parseFromStream(builder, stream, &root, &errors)) << errors << run.output;
+    EXPECT_EQ(root["exitCode"].asInt(), 2);
+    EXPECT_EQ(root["tasks"].asInt(), 1);
+    const Json::Value& findings = root["findings"];
+    ASSERT_TRUE(findings.isArray());
+    int errorCount = 0;
+    int warningCount = 0;
+    std::set<std::string> seen;
+    for (const Json::Value& finding : findings) {
+        ASSERT_TRUE(finding.isObject());
+        EXPECT_EQ(finding.getMemberNames(), (std::vector<std::string>{"key", "message", "section", "severity"}));
+        const std::string severity = finding["severity"].asString();
+        EXPECT_TRUE(severity == "note" || severity == "warning" || severity == "error") << severity;
+        errorCount += severity == "error" ? 1 : 0;
+        warningCount += severity == "warning" ? 1 : 0;
+        seen.insert(finding["section"].asString() + "|" + finding["key"].asString() + "|" + severity + "|" +
+                    finding["message"].asString());
+    }
+    EXPECT_EQ(root["errors"].asInt(), errorCount);
+    EXPECT_EQ(root["warnings"].asInt(), warningCount);
+    for (const char* wanted : {"main|idlist|warning|Unknown Task Id: 9",
+                               "msg_1|titel|warning|No msg task reads this key: did you mean title?",
+                               "runx_2||error|Unknown Task Type: runx_2 (no task keyword begins with \"runx\"; did "
+                               "you mean run?)"}) {
+        EXPECT_EQ(seen.count(wanted), 1u) << wanted << "\n" << run.output;
+    }
+}
+
+struct ExitCase {
+    const char* name;
+    std::vector<std::wstring> arguments;  // {game} stands for the game folder
+    std::wstring config;                  // empty: no gconfig.ini
+    DWORD exitCode;
+    const char* output;  // a piece of the output
+};
+
+KICKOFF_CASE_NAME(ExitCase, name)
+
+class KickoffCheckExitTest : public KickoffCheckTest, public testing::WithParamInterface<ExitCase> {};
+
+TEST_P(KickoffCheckExitTest, ExitCodeSaysWhatWasFound)
+{
+    const ExitCase& exitCase = GetParam();
+    if (!exitCase.config.empty()) {
+        WriteConfig(exitCase.config);
+    }
+    std::vector<std::wstring> arguments;
+    for (std::wstring argument : exitCase.arguments) {
+        if (argument.rfind(L"{game}", 0) == 0) {
+            argument = game.path() + argument.substr(6);
+        }
+        arguments.push_back(argument);
+    }
+    const CheckRun run = RunCheck(arguments);
+    EXPECT_EQ(run.exitCode, exitCase.exitCode) << run.output;
+    EXPECT_NE(run.output.find(exitCase.output), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KickoffCheckExitTest,
+    testing::Values(
+        ExitCase{"clean", {L"{game}"}, L"[wait_1]\r\ntime=10\r\n", 0, "1 task, 0 errors, 0 warnings: clean"},
+        ExitCase{"warnings", {L"{game}"}, L"[wait_1]\r\ntimee=10\r\n", 1, "1 task, 0 errors, 1 warning: warnings"},
+        ExitCase{"errors", {L"{game}gamepatch\\gconfig.ini"}, L"[run_1]\r\nexe=none.exe\r\n", 2,
+                 "1 task, 1 error, 0 warnings: errors"},
+        ExitCase{"no_configuration", {L"{game}"}, L"", 2, "No configuration file here: the launcher runs no task"},
+        ExitCase{"no_argument", {}, L"", 2, "Usage: KickoffCheck.exe"},
+        ExitCase{"no_such_folder", {L"{game}nothere"}, L"", 2, "KickoffCheck: no game folder or file at"},
+        ExitCase{"two_folders", {L"{game}", L"{game}"}, L"", 2, "unexpected argument"},
+        ExitCase{"help", {L"--help"}, L"", 0, "Exit code: 0 clean, 1 warnings, 2 errors."}));
+
+}  // namespace
