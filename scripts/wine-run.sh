@@ -81,10 +81,24 @@ mkdir -p "$HOME" "$(dirname "$WINEPREFIX")"
   fi
 } 9>"$WINEPREFIX.lock"
 
+# The program writes into files of its own, which tail copies to our output while it runs
+# and until it ends: a process the program started that outlives it (Wine's desktop process,
+# started by whichever test shows the first window after the desktop went idle) then holds
+# those files, not CTest's pipes, and CTest does not wait for it until its time-out.
 # Not exec'd: a program that ends without a word (seen once in a while under load) still
 # leaves its exit code in the test's output.
+out=$(mktemp "${TMPDIR:-/tmp}/wine-run-out.XXXXXX")
+err=$(mktemp "${TMPDIR:-/tmp}/wine-run-err.XXXXXX")
+trap 'rm -f "$out" "$err"' EXIT
+"$wine64" "$@" >"$out" 2>"$err" &
+program=$!
+tail -q -s 0.02 --pid="$program" -n +1 -f "$out" &
+copy_out=$!
+tail -q -s 0.02 --pid="$program" -n +1 -f "$err" >&2 &
+copy_err=$!
 status=0
-"$wine64" "$@" || status=$?
+wait "$program" || status=$?
+wait "$copy_out" "$copy_err" || true
 if [ "$status" -ne 0 ]; then
   echo "wine-run: $(basename "${1:-?}") ended with exit code $status" >&2
 fi

@@ -143,6 +143,8 @@ const BrokenConfig kBrokenConfigs[] = {
      Severity::Warning, L"\"max\" is not a whole number: read as 0"},
     {"show_out_of_range", L"[run_1]\r\nexe=gamepatch\\tool.exe\r\nshow=20\r\n", {kTool}, L"run_1", L"show",
      Severity::Warning, L"show 20 is no window state (0 to 11)"},
+    {"command_line_too_long", L"[run_1]\r\nexe=gamepatch\\tool.exe\r\nparam=" + std::wstring(2580, L'x') + L"\r\n",
+     {kTool}, L"run_1", L"param", Severity::Error, L"The command line is over 2599 characters: RunExe fails"},
     {"link_type", L"[link_1]\r\nsrc=a\r\ndst=b\r\ntype=4\r\n", {}, L"link_1", L"type", Severity::Error,
      L"link_1 Unknown Link Type: 4"},
     {"file_op_unknown", L"[file_1]\r\nsrc=gamepatch\r\ndst=x\r\nop=9\r\n", {}, L"file_1", L"op", Severity::Warning,

@@ -136,27 +136,20 @@ void RunExeTask::Check(TaskCheck& check) const
         return;
     }
     check.OnKey(L"param");
-    std::wstring commandLine;
-    switch (KindOf(path)) {
-    case RunKind::Batch:
-        if (!BuildRunCommandLine(*this, path, settings.param, kInterpreterCommandLineChars, commandLine)) {
-            check.Fail(FormatText(L"The batch command line is over %u characters: RunBatch fails",
-                                  static_cast<unsigned>(kInterpreterCommandLineChars)));
-        } else {
-            check.Note(L"Run by cmd.exe: " + commandLine);
-        }
-        break;
-    case RunKind::Script:
+    const RunKind kind = KindOf(path);
+    if (kind == RunKind::Script) {
         check.Note(settings.param.empty() ? L"Run by wscript.exe" : L"Run by wscript.exe, which gets no param");
-        break;
-    case RunKind::Program:
-        if (!BuildRunCommandLine(*this, path, settings.param, kCommandLineChars, commandLine)) {
-            check.Fail(FormatText(L"The command line is over %u characters: RunExe fails",
-                                  static_cast<unsigned>(kCommandLineChars)));
+    } else {
+        // Checked without launch arguments: those come with a player's start.
+        const bool batch = kind == RunKind::Batch;
+        const std::size_t capacity = batch ? kInterpreterCommandLineChars : kCommandLineChars;
+        std::wstring commandLine;
+        if (BuildRunCommandLine(*this, path, settings.param, capacity, commandLine)) {
+            check.Note((batch ? L"Run by cmd.exe: " : L"Command line: ") + commandLine);
         } else {
-            check.Note(L"Command line: " + commandLine);
+            check.Fail(FormatText(L"The command line is over %u characters: %s fails", static_cast<unsigned>(capacity),
+                                  batch ? L"RunBatch" : L"RunExe"));
         }
-        break;
     }
     if (settings.waitProcessExit) {
         check.OnKey(L"wait_process_exit");
