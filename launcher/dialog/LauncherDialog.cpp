@@ -30,7 +30,8 @@ std::wstring ButtonKey(const wchar_t* format, std::int32_t number)
     return key;
 }
 
-// to be replaced by StartProcess/ShellRun when the launch helpers land
+// Not ShellRun: the dialog writes no log, and a target that cannot be opened shows no error
+// box either.
 void ShellOpen(const std::wstring& file, const wchar_t* parameters, const wchar_t* folder)
 {
     SHELLEXECUTEINFOW info{};

@@ -4,6 +4,7 @@
 #include "base/ComScope.h"
 #include "base/Handles.h"
 #include "core/Logger.h"
+#include "tasks/system/ProcessLaunch.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -19,29 +20,8 @@ constexpr std::size_t kInstallerPathChars = MAX_PATH;
 // instParam, terminator included.
 constexpr std::size_t kInstallCommandChars = 520;
 
-// to be replaced by StartProcess/ShellRun when the launch helpers land
-// Creates the process of `commandLine`, whose program the caller has quoted, shown, in
-// `workingDir`. False when it could not be created; the last-error code says why.
-[[nodiscard]] bool StartInstaller(std::wstring commandLine, const std::wstring& workingDir, UniqueHandle& process)
-{
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOW;
-    UniqueProcessInfo started;
-    // CreateProcessW may write into the command line: it gets a copy of its own.
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
-                        workingDir.c_str(), &startup, started.put())) {
-        return false;
-    }
-    started.closeThread();
-    process.reset(started.release().hProcess);
-    return true;
-}
-
-// to be replaced by StartProcess/ShellRun when the launch helpers land
 // Opens `file` with its default verb through the shell, asking for the process so that the
-// caller can wait for it; `process` stays empty when the shell started none of its own. False
+// caller can wait for it (which ShellRun does not hand out); `process` stays empty when the shell started none of its own. False
 // when the shell could not start it; the last-error code says why.
 [[nodiscard]] bool StartInstallerThroughShell(const std::wstring& file, const std::wstring& parameters,
                                               UniqueHandle& process)
@@ -119,10 +99,17 @@ void InstallRuntimeItem(const RuntimeItem& item, const std::wstring& dir)
         return;
     }
 
-    UniqueHandle process;
-    bool started = false;
+    // The installer is waited for: its own exit code tells a failed install from a good one.
+    DWORD code = 0;
     if (OpensThroughShell(installer)) {
-        started = StartInstallerThroughShell(installer, item.instParam, process);
+        UniqueHandle process;
+        const bool started = StartInstallerThroughShell(installer, item.instParam, process);
+        code = GetLastError();
+        if (started && process) {
+            WaitForSingleObject(process.get(), INFINITE);
+            DWORD exitCode = 0;
+            code = GetExitCodeProcess(process.get(), &exitCode) ? exitCode : GetLastError();
+        }
     } else {
         // Quoted, so that a path with blanks ("C:\My Games\setup.exe") cannot start a
         // program named by its first word ("C:\My.exe").
@@ -131,15 +118,8 @@ void InstallRuntimeItem(const RuntimeItem& item, const std::wstring& dir)
             LogInstall(Error, item, installer, ERROR_INSUFFICIENT_BUFFER);
             return;
         }
-        started = StartInstaller(commandLine, WorkingFolder(installer), process);
-    }
-
-    DWORD code = GetLastError();
-    if (started && process) {
-        WaitForSingleObject(process.get(), INFINITE);
-        // The installer's own exit code tells a failed install from a good one.
         DWORD exitCode = 0;
-        code = GetExitCodeProcess(process.get(), &exitCode) ? exitCode : GetLastError();
+        code = StartProcess(commandLine, WorkingFolder(installer), SW_SHOW, &exitCode) ? exitCode : GetLastError();
     }
     LogInstall(Info, item, installer, code);
 }
