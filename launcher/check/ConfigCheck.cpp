@@ -188,7 +188,7 @@ void ExplainIdList(CheckScope& scope, const wchar_t* key, const std::wstring& te
 {
     scope.OnKey(key);
     if (text.size() >= kIdListChars - 1) {
-        scope.Warn(FormatText(L"Read as its first %u characters: the rest is not seen",
+        scope.Warn(FormatText(L"Read as its first %u characters: anything after them is not seen",
                               static_cast<unsigned>(kIdListChars - 1)));
     }
     std::vector<std::wstring> dropped;

@@ -59,7 +59,11 @@ bool TaskCheck::ExistingPath(const wchar_t* key, const std::wstring& value, std:
     if (!ResolvePath(section(), value, path)) {
         return false;
     }
-    if (!PathFileExistsW(path.c_str()) && made_ != nullptr) {
+    if (PathFileExistsW(path.c_str())) {
+        Note(L"-> " + path);
+        return true;
+    }
+    if (made_ != nullptr) {
         for (const MadePath& made : *made_) {
             if (PathWithin(made.path, path)) {
                 Note(L"-> " + path + L" (not there now: " + made.section + L" makes it before this task runs)");
@@ -67,11 +71,8 @@ bool TaskCheck::ExistingPath(const wchar_t* key, const std::wstring& value, std:
             }
         }
     }
-    if (!ResolveExistingPath(section(), value, path)) {
-        return false;
-    }
-    Note(L"-> " + path);
-    return true;
+    // Not there: the launcher's own step says so.
+    return ResolveExistingPath(section(), value, path);
 }
 
 void TaskCheck::Makes(const std::wstring& path)

@@ -160,6 +160,10 @@ const BrokenConfig kBrokenConfigs[] = {
      L"[file_1]\r\nsrc=gamepatch\\defaults\r\ndst=config\r\nop=2\r\n[file_2]\r\nsrc=config\\a.cfg\r\ndst=b.cfg\r\n",
      {{L"gamepatch\\defaults\\a.cfg", "x"}}, L"file_2", L"src", Severity::Note,
      L"-> {game}config\\a.cfg (not there now: file_1 makes it before this task runs)"},
+    {"document_made_by_an_earlier_task",
+     L"[file_1]\r\nsrc=gamepatch\\s.json\r\ndst=s.json\r\nop=1\r\n[json_2]\r\nsrc=s.json\r\nport=2\r\n",
+     {{L"gamepatch\\s.json", "{\"port\": 1}"}}, L"json_2", L"src", Severity::Note,
+     L"-> {game}s.json (not there now: file_1 makes it before this task runs)"},
     {"move_into_itself", L"[file_1]\r\nsrc=gamepatch\r\ndst=gamepatch\\inner\r\nop=3\r\n", {}, L"file_1", L"dst",
      Severity::Error, L"file_1 Refused, Target Inside Source : {game}gamepatch->{game}gamepatch\\inner"},
     {"url_with_nothing", L"[url_1]\r\n", {}, L"url_1", L"param", Severity::Warning,
@@ -218,6 +222,14 @@ TEST_P(BrokenConfigTest, GivesItsFinding)
     EXPECT_TRUE(Has(result, wanted)) << "wanted " << Describe(wanted) << "\ngot:\n" << Describe(result.findings);
     const int exitCode = broken.severity == Severity::Error ? 2 : broken.severity == Severity::Warning ? 1 : 0;
     EXPECT_GE(result.ExitCode(), exitCode);
+    if (broken.severity == Severity::Note) {
+        // An explanation, not a fault: nothing else in the section may call it one.
+        EXPECT_TRUE(std::none_of(result.findings.begin(), result.findings.end(),
+                                 [&broken](const Finding& finding) {
+                                     return finding.section == broken.section && finding.severity != Severity::Note;
+                                 }))
+            << Describe(result.findings);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenConfigTest, testing::ValuesIn(kBrokenConfigs));

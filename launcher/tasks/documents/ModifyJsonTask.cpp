@@ -10,6 +10,7 @@
 #include "tasks/documents/JsonDocument.h"
 
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <climits>
@@ -176,6 +177,9 @@ void ModifyJsonTask::Check(TaskCheck& check) const
     std::wstring path;
     if (!check.ExistingPath(L"src", settings.src, path)) {
         return;
+    }
+    if (!PathFileExistsW(path.c_str())) {
+        return;  // an earlier task makes it (noted): there is no document to try the edits on yet
     }
     Json::Value root;
     std::string original;

@@ -11,6 +11,7 @@
 #include "tasks/documents/XmlDocument.h"
 
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <climits>
@@ -241,6 +242,9 @@ void ModifyXmlTask::Check(TaskCheck& check) const
     std::wstring path;
     if (!check.ExistingPath(L"src", settings.src, path)) {
         return;
+    }
+    if (!PathFileExistsW(path.c_str())) {
+        return;  // an earlier task makes it (noted): there is no document to try the edits on yet
     }
     tinyxml2::XMLDocument document;
     std::string original;
