@@ -30,7 +30,7 @@ bool WriteBytes(const std::wstring& path, const std::string& bytes, bool* trunca
 
 }  // namespace
 
-void CheckDocumentSection(TaskCheck& check, const DocumentSection& section)
+bool CheckDocumentSection(TaskCheck& check, const DocumentSection& section, std::wstring& path)
 {
     for (const auto& [key, value] : section.edits) {
         if (_wcsicmp(key.c_str(), L"src") != 0) {
@@ -47,6 +47,8 @@ void CheckDocumentSection(TaskCheck& check, const DocumentSection& section)
         check.OnKey(std::wstring());
         check.Warn(L"No edit lines: the task edits nothing");
     }
+    // A document an earlier task makes is not there yet (the check notes it).
+    return check.ExistingPath(L"src", section.src, path) && PathFileExistsW(path.c_str());
 }
 
 DocumentSection ReadDocumentSection(const SectionReader& keys)

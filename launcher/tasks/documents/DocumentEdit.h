@@ -18,9 +18,10 @@ struct DocumentSection {
 };
 [[nodiscard]] DocumentSection ReadDocumentSection(const SectionReader& keys);
 // The configuration checker's view of such a section: lines that look like src but are read
-// as edits, and a section without edits.
+// as edits, a section without edits, and the document resolved into `path`. True when there
+// is a document to try the edits on now (not when an earlier task makes it).
 class TaskCheck;
-void CheckDocumentSection(TaskCheck& check, const DocumentSection& section);
+[[nodiscard]] bool CheckDocumentSection(TaskCheck& check, const DocumentSection& section, std::wstring& path);
 
 // A value with its path variables expanded; separators collapsed when something was
 // expanded. A variable that cannot be expanded (already logged) leaves the value as the

@@ -10,7 +10,6 @@
 #include "tasks/documents/JsonDocument.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 #include <climits>
@@ -173,13 +172,9 @@ std::shared_ptr<Task> ModifyJsonTask::Make(std::int32_t id, const SectionReader&
 
 void ModifyJsonTask::Check(TaskCheck& check) const
 {
-    CheckDocumentSection(check, settings);
     std::wstring path;
-    if (!check.ExistingPath(L"src", settings.src, path)) {
+    if (!CheckDocumentSection(check, settings, path)) {
         return;
-    }
-    if (!PathFileExistsW(path.c_str())) {
-        return;  // an earlier task makes it (noted): there is no document to try the edits on yet
     }
     Json::Value root;
     std::string original;

@@ -11,7 +11,6 @@
 #include "tasks/documents/XmlDocument.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 #include <climits>
@@ -238,13 +237,9 @@ std::shared_ptr<Task> ModifyXmlTask::Make(std::int32_t id, const SectionReader& 
 
 void ModifyXmlTask::Check(TaskCheck& check) const
 {
-    CheckDocumentSection(check, settings);
     std::wstring path;
-    if (!check.ExistingPath(L"src", settings.src, path)) {
+    if (!CheckDocumentSection(check, settings, path)) {
         return;
-    }
-    if (!PathFileExistsW(path.c_str())) {
-        return;  // an earlier task makes it (noted): there is no document to try the edits on yet
     }
     tinyxml2::XMLDocument document;
     std::string original;
