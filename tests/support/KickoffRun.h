@@ -65,7 +65,8 @@ struct RunOptions {
     bool withoutDisplay = false;
     std::wstring workingDir = {};  // the program's current folder; empty: its own folder
     // When set, receives what the program writes to its standard output and error (a console
-    // program's report); otherwise both are NUL.
+    // program's report); otherwise both are NUL. The run returns once every holder of the
+    // output has closed it: for programs that leave nothing running behind them.
     std::string* output = nullptr;
 };
 

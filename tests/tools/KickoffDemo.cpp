@@ -2,8 +2,8 @@
 // game folder given on the command line into a temporary folder beside a copy of the
 // program, starts the café client's menu process and records the game (id 1204) at that
 // folder, prints what KickoffCheck.exe finds in the game's configuration, answers message
-// boxes with OK (printing them), and prints the run's log, the game's edited files and the registry key the demo's
-// registry file imports at the end (and removes that key again).
+// boxes with OK (printing them), and prints the run's log, the game's edited files and the
+// registry key the demo's registry file imports at the end (and removes that key again).
 //
 // The game's skin package gamepatch\Res.dat is drawn at demo time (SkinFiles.h) unless the
 // game brings one. When the launcher dialog shows, it is captured (to the PNG file named by
