@@ -216,14 +216,9 @@ void ExplainMain(Findings& findings, const TaskConfig& config)
         scope.Note(L"No [main] section (or an empty one): every task section runs, in id order; no log, no report");
         return;
     }
-    KeyReads reads;
-    const SectionReader main(config.iniPath, L"main", &reads);
-    (void)main.Int(L"write_log", 0);
-    (void)main.Int(L"gid", 0);
-    (void)main.Int(L"ClickReport", 0);
-    (void)main.Raw(L"idlist", kIdListChars);
-    (void)main.Raw(L"addbrightadpos", kIdListChars);
-    (void)main.Raw(L"transmit", kIdListChars);
+    // The keys reading the configuration asked for, and the one the log reads when it opens.
+    KeyReads reads = config.mainReads;
+    reads.insert(reads.begin(), KeyRead{L"write_log", KeyRead::Integer, 0});
     ShowKeys(scope, config.iniPath, reads);
     ReportUnknownKeys(scope, config.iniPath, reads, L"[main] reader");
 

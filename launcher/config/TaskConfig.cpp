@@ -17,11 +17,9 @@ namespace {
 
 constexpr wchar_t kRuntimePrefix[] = L"runtime_";
 
-IdList ReadIdList(const std::wstring& iniPath, const wchar_t* key, std::wstring& text)
+IdList ReadIdList(const SectionReader& main, const wchar_t* key, std::wstring& text)
 {
-    wchar_t value[kIdListChars] = {};
-    GetPrivateProfileStringW(L"main", key, L"", value, kIdListChars, iniPath.c_str());
-    text = value;
+    text = main.Raw(key, kIdListChars);
     return ParseIdList(text);
 }
 
@@ -59,6 +57,7 @@ void ReadTaskConfig(TaskConfig& config)
     config.transmitIds.clear();
     config.unknownSections.clear();
     config.runtimeSections.clear();
+    config.mainReads.clear();
 
     std::vector<wchar_t> names(kSectionNamesChars, L'\0');
     const DWORD length = GetPrivateProfileSectionNamesW(names.data(), kSectionNamesChars, config.iniPath.c_str());
@@ -70,12 +69,12 @@ void ReadTaskConfig(TaskConfig& config)
     }
     for (const std::wstring& name : sectionNames.items) {
         if (_wcsicmp(name.c_str(), L"main") == 0) {
-            const wchar_t* ini = config.iniPath.c_str();
-            config.gid = static_cast<std::int32_t>(GetPrivateProfileIntW(L"main", L"gid", 0, ini));
-            config.clickReport = static_cast<std::int32_t>(GetPrivateProfileIntW(L"main", L"ClickReport", 0, ini));
-            const IdList idList = ReadIdList(config.iniPath, L"idlist", config.idListText);
-            const IdList brightadPos = ReadIdList(config.iniPath, L"addbrightadpos", config.brightadPosText);
-            const IdList transmit = ReadIdList(config.iniPath, L"transmit", config.transmitListText);
+            const SectionReader main(config.iniPath, L"main", &config.mainReads);
+            config.gid = main.Int(L"gid", 0);
+            config.clickReport = main.Int(L"ClickReport", 0);
+            const IdList idList = ReadIdList(main, L"idlist", config.idListText);
+            const IdList brightadPos = ReadIdList(main, L"addbrightadpos", config.brightadPosText);
+            const IdList transmit = ReadIdList(main, L"transmit", config.transmitListText);
             config.idList.insert(config.idList.end(), idList.begin(), idList.end());
             config.brightadPosIds.insert(config.brightadPosIds.end(), brightadPos.begin(), brightadPos.end());
             config.transmitIds.insert(config.transmitIds.end(), transmit.begin(), transmit.end());

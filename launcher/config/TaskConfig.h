@@ -4,6 +4,7 @@
 // and case-insensitive names are theirs.
 
 #include "base/Types.h"
+#include "config/SectionReader.h"
 #include "config/Task.h"
 
 #include <cstddef>
@@ -39,6 +40,7 @@ struct TaskConfig {
     std::wstring transmitListText;    // [main] transmit as read
     std::vector<std::wstring> unknownSections;  // names whose type part matches no keyword
     std::vector<std::wstring> runtimeSections;  // runtime_ sections, in file order
+    KeyReads mainReads;                          // the [main] keys read here (write_log is the log's)
     bool sectionNamesCut = false;     // later sections were not seen
 };
 
