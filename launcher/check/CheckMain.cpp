@@ -4,6 +4,7 @@
 //
 // Exit code: 0 clean, 1 warnings, 2 errors (also for a wrong command line).
 
+#include "base/ComScope.h"
 #include "base/TextEncoding.h"
 #include "check/CheckOutput.h"
 #include "check/ConfigCheck.h"
@@ -12,7 +13,6 @@
 #include <objbase.h>
 #include <gdiplus.h>
 
-#include <cwchar>
 #include <string>
 
 namespace {
@@ -23,30 +23,27 @@ constexpr wchar_t kUsage[] =
     L"without starting, copying, linking, importing, editing or showing anything.\r\n"
     L"Exit code: 0 clean, 1 warnings, 2 errors.\r\n";
 
-// Text on a console is written as UTF-16; into a pipe or file as UTF-8.
-void Write(DWORD which, const std::wstring& text)
+// UTF-8 bytes as they are, to a console, pipe or file.
+void WriteBytes(DWORD which, const std::string& bytes)
 {
     const HANDLE handle = GetStdHandle(which);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    DWORD mode = 0;
-    DWORD written = 0;
-    if (GetConsoleMode(handle, &mode)) {
-        (void)WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        return;
-    }
-    const std::string bytes = kickoff::WideToUtf8(text);
-    (void)WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-}
-
-void WriteBytes(const std::string& bytes)
-{
-    const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD written = 0;
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
         (void)WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     }
+}
+
+// Text on a console is written as UTF-16; into a pipe or file as UTF-8.
+void Write(DWORD which, const std::wstring& text)
+{
+    const HANDLE handle = GetStdHandle(which);
+    DWORD mode = 0;
+    DWORD written = 0;
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+        (void)WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        return;
+    }
+    WriteBytes(which, kickoff::WideToUtf8(text));
 }
 
 }  // namespace
@@ -84,16 +81,19 @@ int wmain(int argc, wchar_t** argv)
     // game's when the launcher starts.
     Gdiplus::GdiplusStartupInput gdiplusInput;
     ULONG_PTR gdiplusToken = 0;
+    int exitCode = 2;
     (void)Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
-    (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    (void)SetCurrentDirectoryW(gameFolder.c_str());
-    const kickoff::CheckResult result = kickoff::CheckGameConfig(gameFolder, iniPath);
-    if (json) {
-        WriteBytes(kickoff::FormatCheckJson(result));
-    } else {
-        Write(STD_OUTPUT_HANDLE, kickoff::FormatCheckText(result));
+    {
+        const kickoff::ComApartmentScope apartment;
+        (void)SetCurrentDirectoryW(gameFolder.c_str());
+        const kickoff::CheckResult result = kickoff::CheckGameConfig(gameFolder, iniPath);
+        if (json) {
+            WriteBytes(STD_OUTPUT_HANDLE, kickoff::FormatCheckJson(result));
+        } else {
+            Write(STD_OUTPUT_HANDLE, kickoff::FormatCheckText(result));
+        }
+        exitCode = result.ExitCode();
     }
-    CoUninitialize();
     Gdiplus::GdiplusShutdown(gdiplusToken);
-    return result.ExitCode();
+    return exitCode;
 }

@@ -9,14 +9,12 @@ namespace kickoff {
 
 namespace {
 
-const wchar_t* SeverityPrefix(Severity severity)
+bool StartsWith(const std::wstring& text, const wchar_t* prefix)
 {
-    switch (severity) {
-    case Severity::Warning: return L"warning: ";
-    case Severity::Error: return L"error: ";
-    default: return L"";
-    }
+    return text.rfind(prefix, 0) == 0;
 }
+
+}  // namespace
 
 const char* SeverityName(Severity severity)
 {
@@ -27,16 +25,10 @@ const char* SeverityName(Severity severity)
     }
 }
 
-bool StartsWith(const std::wstring& text, const wchar_t* prefix)
-{
-    return text.rfind(prefix, 0) == 0;
-}
-
-}  // namespace
-
 std::wstring SummaryLine(const CheckResult& result)
 {
-    const wchar_t* verdict = result.errors > 0 ? L"errors" : result.warnings > 0 ? L"warnings" : L"clean";
+    const wchar_t* const verdicts[] = {L"clean", L"warnings", L"errors"};
+    const wchar_t* verdict = verdicts[result.ExitCode()];
     return FormatText(L"%d task%s, %d error%s, %d warning%s: %s", result.taskCount, result.taskCount == 1 ? L"" : L"s",
                       result.errors, result.errors == 1 ? L"" : L"s", result.warnings,
                       result.warnings == 1 ? L"" : L"s", verdict);
@@ -54,7 +46,9 @@ std::wstring FormatCheckText(const CheckResult& result)
             text += section.empty() ? std::wstring(L"\r\n(file)\r\n") : L"\r\n[" + section + L"]\r\n";
         }
         text += L"  ";
-        text += SeverityPrefix(finding.severity);
+        if (finding.severity != Severity::Note) {
+            text += Utf8ToWide(SeverityName(finding.severity)) + L": ";
+        }
         if (!finding.key.empty()) {
             const bool value = StartsWith(finding.message, L"= ") || StartsWith(finding.message, L"-> ");
             text += finding.key + (value ? L" " : L": ");

@@ -15,6 +15,9 @@ namespace kickoff {
 // UTF-8.
 [[nodiscard]] std::string FormatCheckJson(const CheckResult& result);
 
+// "note", "warning" or "error".
+[[nodiscard]] const char* SeverityName(Severity severity);
+
 // The summary line: "<n> tasks, <e> errors, <w> warnings: clean|warnings|errors".
 [[nodiscard]] std::wstring SummaryLine(const CheckResult& result);
 

@@ -13,7 +13,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cwctype>
 #include <set>
 
@@ -68,17 +68,12 @@ void CheckIntegerText(CheckScope& scope, std::wstring text, std::int32_t read)
         scope.Warn(FormatText(L"\"%s\" is not a whole number: read as %d", text.c_str(), read));
         return;
     }
-    bool fits = true;
+    // Past 2^31 the text is out of range whatever follows: the read value cannot match it.
     std::int64_t value = 0;
-    for (; pos < text.size(); ++pos) {
+    for (; pos < text.size() && value <= static_cast<std::int64_t>(INT32_MAX) + 1; ++pos) {
         value = value * 10 + (text[pos] - L'0');
-        if (value > static_cast<std::int64_t>(INT32_MAX) + 1) {
-            fits = false;
-            break;
-        }
     }
-    value = negative ? -value : value;
-    if (!fits || value > INT32_MAX || value < INT32_MIN || value != read) {
+    if ((negative ? -value : value) != read) {
         scope.Fail(FormatText(L"%s does not fit 32 bits: read as %d", text.c_str(), read));
     }
 }
@@ -96,48 +91,55 @@ std::wstring JoinKeys(const std::vector<std::wstring>& keys)
     return text;
 }
 
-std::wstring Lower(std::wstring text)
-{
-    for (wchar_t& c : text) {
-        c = static_cast<wchar_t>(std::towlower(c));
-    }
-    return text;
-}
+// A section's lines, read once, and the keys its reader asked for: the first read of each key
+// (letter case ignored), in reading order.
+struct SectionKeys {
+    KeyValuePairs pairs;
+    KeyReads reads;
+    bool wholeSection = false;  // the reader took every line (json, xml)
+};
 
-// The distinct keys of `reads`, first spelling, in reading order.
-std::vector<std::wstring> KnownKeys(const KeyReads& reads)
+SectionKeys CollectKeys(CheckScope& scope, const std::wstring& iniPath, const KeyReads& reads)
 {
-    std::vector<std::wstring> known;
-    for (const KeyRead& read : reads) {
-        if (read.kind != KeyRead::WholeSection &&
-            std::none_of(known.begin(), known.end(), [&read](const std::wstring& key) { return SameKey(key, read.key); })) {
-            known.push_back(read.key);
+    SectionKeys keys;
+    {
+        // Too long a section is the reader's matter (json and xml say so when they read it);
+        // here it only limits the search for unknown keys.
+        Findings cut;
+        CheckScope quiet(cut, scope.section());
+        keys.pairs = ReadSectionPairs(iniPath, scope.section());
+        if (!cut.empty()) {
+            scope.OnKey(std::wstring());
+            scope.Note(FormatText(L"Lines past %u characters are not checked for unknown keys",
+                                  static_cast<unsigned>(kSectionChars)));
         }
     }
-    return known;
+    for (const KeyRead& read : reads) {
+        if (read.kind == KeyRead::WholeSection) {
+            keys.wholeSection = true;
+        } else if (std::none_of(keys.reads.begin(), keys.reads.end(),
+                                [&read](const KeyRead& known) { return SameKey(known.key, read.key); })) {
+            keys.reads.push_back(read);
+        }
+    }
+    return keys;
 }
 
-// The section's keys as its reader asked for them: each one's value as read (or its default),
-// integer texts that read as something else, and keys given twice.
-void ShowKeys(CheckScope& scope, const std::wstring& iniPath, const KeyReads& reads)
+// Each key as read (or its default), integer texts that read as something else, and keys given
+// twice.
+void ShowKeys(CheckScope& scope, const std::wstring& iniPath, const SectionKeys& keys)
 {
     // Long numbered series (skv1 to skv199) are shown only where the file sets them.
     constexpr std::size_t kShowAbsentUpTo = 10;
     const SectionReader plain(iniPath, scope.section());
-    const KeyValuePairs pairs = plain.Pairs();
-    const std::size_t keyCount = KnownKeys(reads).size();
-    std::set<std::wstring> shown;
-    for (const KeyRead& read : reads) {
-        if (read.kind == KeyRead::WholeSection || !shown.insert(Lower(read.key)).second) {
-            continue;
-        }
-        const auto given = std::count_if(pairs.begin(), pairs.end(),
+    for (const KeyRead& read : keys.reads) {
+        const auto given = std::count_if(keys.pairs.begin(), keys.pairs.end(),
                                          [&read](const auto& pair) { return SameKey(pair.first, read.key); });
         scope.OnKey(read.key);
         if (given == 0) {
             if (read.kind == KeyRead::Integer) {
                 scope.Note(FormatText(L"= %d (default)", read.fallback));
-            } else if (keyCount <= kShowAbsentUpTo) {
+            } else if (keys.reads.size() <= kShowAbsentUpTo) {
                 scope.Note(L"= (empty, default)");
             }
             continue;
@@ -153,21 +155,24 @@ void ShowKeys(CheckScope& scope, const std::wstring& iniPath, const KeyReads& re
     }
 }
 
-// Keys of the section that its reader never asked for, with the known key each most likely
-// means. A reader of the whole section (json, xml) reads every line.
-void ReportUnknownKeys(CheckScope& scope, const std::wstring& iniPath, const KeyReads& reads,
-                       const std::wstring& reader)
+// Keys of the section that its reader never asked for, each reported once with the known key
+// it most likely means. A reader of the whole section reads every line.
+void ReportUnknownKeys(CheckScope& scope, const SectionKeys& keys, const std::wstring& reader)
 {
-    if (std::any_of(reads.begin(), reads.end(), [](const KeyRead& read) { return read.kind == KeyRead::WholeSection; })) {
+    if (keys.wholeSection) {
         return;
     }
-    const std::vector<std::wstring> known = KnownKeys(reads);
-    std::set<std::wstring> reported;
-    for (const auto& [key, value] : ReadSectionPairs(iniPath, scope.section())) {
-        if (std::any_of(known.begin(), known.end(), [&key](const std::wstring& name) { return SameKey(name, key); }) ||
-            !reported.insert(Lower(key)).second) {
+    std::vector<std::wstring> known;
+    for (const KeyRead& read : keys.reads) {
+        known.push_back(read.key);
+    }
+    std::vector<std::wstring> reported;
+    for (const auto& [key, value] : keys.pairs) {
+        const auto same = [&key](const std::wstring& name) { return SameKey(name, key); };
+        if (std::any_of(known.begin(), known.end(), same) || std::any_of(reported.begin(), reported.end(), same)) {
             continue;
         }
+        reported.push_back(key);
         scope.OnKey(key);
         if (key.empty()) {
             scope.Warn(L"A line without a key name: nothing reads it");
@@ -182,6 +187,14 @@ void ReportUnknownKeys(CheckScope& scope, const std::wstring& iniPath, const Key
             scope.Warn(FormatText(L"No %s reads this key (it reads %s)", reader.c_str(), JoinKeys(known).c_str()));
         }
     }
+}
+
+// ShowKeys and ReportUnknownKeys of one section.
+void ExplainKeys(CheckScope& scope, const std::wstring& iniPath, const KeyReads& reads, const std::wstring& reader)
+{
+    const SectionKeys keys = CollectKeys(scope, iniPath, reads);
+    ShowKeys(scope, iniPath, keys);
+    ReportUnknownKeys(scope, keys, reader);
 }
 
 void ExplainIdList(CheckScope& scope, const wchar_t* key, const std::wstring& text)
@@ -200,10 +213,8 @@ void ExplainIdList(CheckScope& scope, const wchar_t* key, const std::wstring& te
     }
     for (std::wstring piece : SplitText(text, L',')) {
         TrimSpace(piece);
-        const std::size_t minus = piece.find(L'-', 1);
-        if (!piece.empty() && std::all_of(piece.begin(), piece.end(), [](wchar_t c) {
-                return (c >= L'0' && c <= L'9') || c == L'-';
-            }) && (piece == L"-" || minus != std::wstring::npos)) {
+        // A minus after the first character, or alone, is where the conversion stops.
+        if (IsIdPiece(piece) && (piece == L"-" || piece.find(L'-', 1) != std::wstring::npos)) {
             scope.Warn(FormatText(L"\"%s\" is read as the id %d", piece.c_str(), TextToInt(piece)));
         }
     }
@@ -212,15 +223,16 @@ void ExplainIdList(CheckScope& scope, const wchar_t* key, const std::wstring& te
 void ExplainMain(Findings& findings, const TaskConfig& config)
 {
     CheckScope scope(findings, L"main");
-    if (ReadSectionPairs(config.iniPath, L"main").empty()) {
-        scope.Note(L"No [main] section (or an empty one): every task section runs, in id order; no log, no report");
-        return;
-    }
     // The keys reading the configuration asked for, and the one the log reads when it opens.
     KeyReads reads = config.mainReads;
     reads.insert(reads.begin(), KeyRead{L"write_log", KeyRead::Integer, 0});
-    ShowKeys(scope, config.iniPath, reads);
-    ReportUnknownKeys(scope, config.iniPath, reads, L"[main] reader");
+    const SectionKeys keys = CollectKeys(scope, config.iniPath, reads);
+    if (keys.pairs.empty()) {
+        scope.Note(L"No [main] section (or an empty one): every task section runs, in id order; no log, no report");
+        return;
+    }
+    ShowKeys(scope, config.iniPath, keys);
+    ReportUnknownKeys(scope, keys, L"[main] reader");
 
     ExplainIdList(scope, L"idlist", config.idListText);
     ExplainIdList(scope, L"addbrightadpos", config.brightadPosText);
@@ -281,8 +293,7 @@ void ExplainRuntimeItems(Findings& findings, const TaskConfig& config, const std
         for (const wchar_t* key : kRuntimeItemKeys) {
             reads.push_back(KeyRead{key, SameKey(key, L"checkType") ? KeyRead::Integer : KeyRead::Text, 0});
         }
-        ShowKeys(scope, config.iniPath, reads);
-        ReportUnknownKeys(scope, config.iniPath, reads, L"runtime item");
+        ExplainKeys(scope, config.iniPath, reads, L"runtime item");
         scope.OnKey(L"checkType");
         scope.Note(CheckTypeText(item.checkType));
         std::vector<RuntimeItem> one{item};
@@ -310,6 +321,15 @@ void ExplainRuntimeItems(Findings& findings, const TaskConfig& config, const std
                                   L"without checkType 1 to 5 (at most runtime_%d)",
                                   kMaxRuntimeItems));
         }
+    }
+}
+
+// The error and warning counts of the findings.
+void Tally(CheckResult& result)
+{
+    for (const Finding& finding : result.findings) {
+        result.errors += finding.severity == Severity::Error ? 1 : 0;
+        result.warnings += finding.severity == Severity::Warning ? 1 : 0;
     }
 }
 
@@ -352,7 +372,8 @@ bool LocateGameConfig(const std::wstring& argument, std::wstring& gameFolder, st
         return false;
     }
     std::wstring path(full.data(), length);
-    while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) {
+    // GetFullPathNameW has turned every "/" into "\\".
+    while (path.size() > 3 && path.back() == L'\\') {
         path.pop_back();
     }
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -368,8 +389,8 @@ bool LocateGameConfig(const std::wstring& argument, std::wstring& gameFolder, st
         return true;
     }
     iniPath = path;
-    std::wstring folder = path.substr(0, path.find_last_of(L"\\/"));  // gamepatch
-    const std::size_t parent = folder.find_last_of(L"\\/");
+    std::wstring folder = path.substr(0, path.rfind(L'\\'));  // gamepatch
+    const std::size_t parent = folder.rfind(L'\\');
     gameFolder = parent == std::wstring::npos ? folder : folder.substr(0, parent);
     gameFolder += L'\\';
     return true;
@@ -385,7 +406,7 @@ CheckResult CheckGameConfig(const std::wstring& gameFolder, const std::wstring& 
     if (!PathFileExistsW(iniPath.c_str())) {
         CheckScope scope(findings, std::wstring());
         scope.Fail(L"No configuration file here: the launcher runs no task");
-        result.errors = 1;
+        Tally(result);
         return result;
     }
 
@@ -408,6 +429,7 @@ CheckResult CheckGameConfig(const std::wstring& gameFolder, const std::wstring& 
         CheckScope scope(findings, L"main", L"idlist");
         selected = SelectSections(config);
     }
+    ExplainReport(findings, config);
     if (!config.idList.empty()) {
         for (const TaskSection& section : config.sections) {
             if (std::find(selected.begin(), selected.end(), &section) == selected.end()) {
@@ -419,7 +441,7 @@ CheckResult CheckGameConfig(const std::wstring& gameFolder, const std::wstring& 
     const std::vector<std::wstring> keywords = TaskKeywords();
     for (const std::wstring& name : config.unknownSections) {
         CheckScope scope(findings, name);
-        const std::wstring typePart = name.substr(0, name.find(L'_'));
+        const std::wstring typePart = TaskTypePart(name);
         const std::wstring nearest = NearestKey(typePart, keywords);
         scope.Fail(FormatText(L"Unknown Task Type: %s (no task keyword begins with \"%s\"%s%s%s)", name.c_str(),
                               typePart.c_str(), nearest.empty() ? L"" : L"; did you mean ", nearest.c_str(),
@@ -439,7 +461,7 @@ CheckResult CheckGameConfig(const std::wstring& gameFolder, const std::wstring& 
         std::shared_ptr<Task> task;
         bool stopsRun = false;
         {
-            TaskCheck check(keys, steps, &made);
+            TaskCheck check(keys, steps, made);
             task = MakeTask(section.id, section.type, keys);
             if (task && !again) {
                 task->Check(check);
@@ -458,9 +480,10 @@ CheckResult CheckGameConfig(const std::wstring& gameFolder, const std::wstring& 
             scope.Note(L"Listed again in [main] idlist: runs once more, as explained above");
             continue;
         }
-        ShowKeys(scope, iniPath, reads);
+        const SectionKeys sectionKeys = CollectKeys(scope, iniPath, reads);
+        ShowKeys(scope, iniPath, sectionKeys);
         findings.insert(findings.end(), steps.begin(), steps.end());
-        ReportUnknownKeys(scope, iniPath, reads, TaskKeyword(task->type) + L" task");
+        ReportUnknownKeys(scope, sectionKeys, TaskKeyword(task->type) + L" task");
         if (stopsRun && index + 1 < selected.size()) {
             scope.OnKey(L"continue");
             const std::size_t later = selected.size() - index - 1;
@@ -475,12 +498,7 @@ CheckResult CheckGameConfig(const std::wstring& gameFolder, const std::wstring& 
     }
 
     ExplainRuntimeItems(findings, config, gameFolder);
-    ExplainReport(findings, config);
-
-    for (const Finding& finding : findings) {
-        result.errors += finding.severity == Severity::Error ? 1 : 0;
-        result.warnings += finding.severity == Severity::Warning ? 1 : 0;
-    }
+    Tally(result);
     return result;
 }
 

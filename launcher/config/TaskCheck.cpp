@@ -63,23 +63,18 @@ bool TaskCheck::ExistingPath(const wchar_t* key, const std::wstring& value, std:
         Note(L"-> " + path);
         return true;
     }
-    if (made_ != nullptr) {
-        for (const MadePath& made : *made_) {
-            if (PathWithin(made.path, path)) {
-                Note(L"-> " + path + L" (not there now: " + made.section + L" makes it before this task runs)");
-                return true;
-            }
+    for (const MadePath& made : made_) {
+        if (PathWithin(made.path, path)) {
+            Note(L"-> " + path + L" (not there now: " + made.section + L" makes it before this task runs)");
+            return true;
         }
     }
-    // Not there: the launcher's own step says so.
-    return ResolveExistingPath(section(), value, path);
+    return RequireExisting(section(), path);  // the launcher's own line says it is missing
 }
 
 void TaskCheck::Makes(const std::wstring& path)
 {
-    if (made_ != nullptr) {
-        made_->push_back(MadePath{path, section()});
-    }
+    made_.push_back(MadePath{path, section()});
 }
 
 }  // namespace kickoff

@@ -65,7 +65,8 @@ using MadePaths = std::vector<MadePath>;
 // at run time (the dialog's).
 class TaskCheck : public CheckScope {
 public:
-    TaskCheck(const SectionReader& keys, Findings& findings, MadePaths* made = nullptr)
+    // `made` collects the paths the tasks of the list make, in list order.
+    TaskCheck(const SectionReader& keys, Findings& findings, MadePaths& made)
         : CheckScope(findings, keys.section()), keys_(keys), made_(made)
     {
     }
@@ -85,7 +86,7 @@ public:
 
 private:
     const SectionReader& keys_;
-    MadePaths* made_ = nullptr;
+    MadePaths& made_;
 };
 
 }  // namespace kickoff

@@ -31,15 +31,18 @@ std::int32_t TaskIdOfSection(const std::wstring& sectionName)
     return underscore == std::wstring::npos ? 0 : TextToInt(sectionName.substr(underscore + 1));
 }
 
+bool IsIdPiece(const std::wstring& piece)
+{
+    return !piece.empty() &&
+           std::all_of(piece.begin(), piece.end(), [](wchar_t c) { return (c >= L'0' && c <= L'9') || c == L'-'; });
+}
+
 IdList ParseIdList(const std::wstring& text, std::vector<std::wstring>* dropped)
 {
     IdList ids;
     for (std::wstring piece : SplitText(text, L',')) {
         TrimSpace(piece);
-        const bool usable = !piece.empty() && std::all_of(piece.begin(), piece.end(), [](wchar_t c) {
-            return (c >= L'0' && c <= L'9') || c == L'-';
-        });
-        if (usable) {
+        if (IsIdPiece(piece)) {
             ids.push_back(TextToInt(piece));
         } else if (dropped != nullptr) {
             dropped->push_back(piece);

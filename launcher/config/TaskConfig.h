@@ -49,7 +49,9 @@ void ReadTaskConfig(TaskConfig& config);
 
 // The id part of a section name (after the first "_") as an integer; 0 without one.
 [[nodiscard]] std::int32_t TaskIdOfSection(const std::wstring& sectionName);
-// Parses an id list: pieces between commas, trimmed, used only when made of digits and "-".
+// Whether a trimmed piece of an id list is used: not empty, made of digits and "-" only.
+[[nodiscard]] bool IsIdPiece(const std::wstring& piece);
+// Parses an id list: pieces between commas, trimmed, used only when IsIdPiece.
 // `dropped`, when given, receives every piece that was not used (trimmed).
 [[nodiscard]] IdList ParseIdList(const std::wstring& text, std::vector<std::wstring>* dropped = nullptr);
 

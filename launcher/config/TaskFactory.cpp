@@ -51,9 +51,14 @@ constexpr TaskTypeRow kTaskTypes[] = {
 
 }  // namespace
 
+std::wstring TaskTypePart(const std::wstring& sectionName)
+{
+    return sectionName.substr(0, sectionName.find(L'_'));
+}
+
 std::int32_t TaskTypeOfSection(const std::wstring& sectionName)
 {
-    const std::wstring typePart = sectionName.substr(0, sectionName.find(L'_'));
+    const std::wstring typePart = TaskTypePart(sectionName);
     for (const TaskTypeRow& row : kTaskTypes) {
         if (typePart.size() <= wcslen(row.keyword) && _wcsnicmp(row.keyword, typePart.c_str(), typePart.size()) == 0) {
             return row.type;

@@ -7,6 +7,9 @@
 
 namespace kickoff {
 
+// A section name's type part: the text before its first "_" (the whole name without one).
+[[nodiscard]] std::wstring TaskTypePart(const std::wstring& sectionName);
+
 // The type code of a section name's type part (the text before the first "_"): the first
 // keyword of the table that begins with it, case-insensitively; 0 when none does.
 [[nodiscard]] std::int32_t TaskTypeOfSection(const std::wstring& sectionName);

@@ -337,16 +337,18 @@ bool ResolvePath(const std::wstring& taskName, const std::wstring& src, std::wst
     return true;
 }
 
-bool ResolveExistingPath(const std::wstring& taskName, const std::wstring& src, std::wstring& path)
+bool RequireExisting(const std::wstring& taskName, const std::wstring& path)
 {
-    if (!ResolvePath(taskName, src, path)) {
-        return false;
-    }
     if (!PathFileExistsW(path.c_str())) {
         Logger::Instance().Print(Error, L"%s File Not Exist: %s", taskName.c_str(), path.c_str());
         return false;
     }
     return true;
+}
+
+bool ResolveExistingPath(const std::wstring& taskName, const std::wstring& src, std::wstring& path)
+{
+    return ResolvePath(taskName, src, path) && RequireExisting(taskName, path);
 }
 
 std::wstring ReplaceFileVariables(const std::wstring& sourceFile, const std::wstring& replacement, wchar_t separator,

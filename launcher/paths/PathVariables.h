@@ -26,6 +26,9 @@ constexpr std::size_t kResolvedPathChars = 519;
 // it fails.
 [[nodiscard]] bool ResolvePath(const std::wstring& taskName, const std::wstring& src, std::wstring& path);
 
+// Logs "<task> File Not Exist: <path>" and returns false when nothing is at `path`.
+[[nodiscard]] bool RequireExisting(const std::wstring& taskName, const std::wstring& path);
+
 // GetPath of `src` into `path`, then a check that it exists; logs "<task> Get Path Fail : <path>"
 // or "<task> File Not Exist: <path>" and returns false when either fails.
 [[nodiscard]] bool ResolveExistingPath(const std::wstring& taskName, const std::wstring& src, std::wstring& path);

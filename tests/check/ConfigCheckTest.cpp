@@ -22,15 +22,10 @@ using namespace kickoff::test;
 
 namespace {
 
-const char* SeverityText(Severity severity)
-{
-    return severity == Severity::Error ? "error" : severity == Severity::Warning ? "warning" : "note";
-}
-
 std::string Describe(const Finding& finding)
 {
     return std::string("[") + Narrow(finding.section) + "] " + Narrow(finding.key) + " " +
-           SeverityText(finding.severity) + ": " + Narrow(finding.message);
+           SeverityName(finding.severity) + ": " + Narrow(finding.message);
 }
 
 std::string Describe(const Findings& findings)

@@ -4,6 +4,7 @@
 #include "CaseNames.h"
 #include "KickoffRun.h"
 #include "Recorder.h"
+#include "RegistryKeys.h"
 #include "SkinFiles.h"
 #include "TestFiles.h"
 
@@ -76,8 +77,11 @@ TEST_F(KickoffCheckTest, NothingIsStartedChangedOrShown)
                L"\"Path\"=\"[currentpath]\"\r\n");
     WriteBytes(game / L"gamepatch\\Res.dat", BuildZip(DemoSkinEntries()));
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KickoffCheckTest");
-    WriteConfig(L"[msg_1]\r\ntitle=Check\r\ntxt=Shown only by the launcher\r\ncontinue=1\r\n"
-                L"[run_2]\r\nexe=tool.exe\r\n"
+    // With the log on: a check that opened it would leave a log file. The run task waits for
+    // its program, so a program the check started would have recorded itself by its end.
+    WriteConfig(L"[main]\r\nwrite_log=1\r\n"
+                L"[msg_1]\r\ntitle=Check\r\ntxt=Shown only by the launcher\r\ncontinue=1\r\n"
+                L"[run_2]\r\nexe=tool.exe\r\nwait_process_exit=1\r\n"
                 L"[url_3]\r\nexe=tool.exe\r\nparam=x\r\n"
                 L"[shell_4]\r\nrun=echo shell>marker.txt\r\n"
                 L"[file_5]\r\nsrc=gamepatch\r\ndst=copied\r\nop=2\r\n"
@@ -111,11 +115,7 @@ TEST_F(KickoffCheckTest, NothingIsStartedChangedOrShown)
     EXPECT_EQ(ReadBytes(game / L"gamepatch\\s.json"), "{\"port\": 1}");
     EXPECT_EQ(ReadBytes(game / L"gamepatch\\c.xml"), "<config><title>Old</title></config>");
     EXPECT_FALSE(FileExists(game / L"gamepatch\\patch_rg64.reg"));
-    HKEY key = nullptr;
-    EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\KickoffCheckTest", 0, KEY_READ, &key), ERROR_SUCCESS);
-    if (key != nullptr) {
-        RegCloseKey(key);
-    }
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"Software\\KickoffCheckTest", 0));
     EXPECT_FALSE(FileExists(game / L"gamepatch\\Kickoff64.log"));
     EXPECT_FALSE(FileExists(game / L"gamepatch\\KickoffCheck.log"));
 }

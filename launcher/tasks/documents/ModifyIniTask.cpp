@@ -191,8 +191,7 @@ void ModifyIniTask::Check(TaskCheck& check) const
         check.Warn(L"No skv1 to skv199 key: the task edits nothing");
     }
     for (std::size_t i = 0; i < settings.edits.size(); ++i) {
-        const std::int32_t number = i < settings.editNumbers.size() ? settings.editNumbers[i] : 0;
-        check.OnKey(FormatText(L"skv%d", number));
+        check.OnKey(FormatText(L"skv%d", settings.editNumbers[i]));
         IniEdit edit;
         if (ParseIniEdit(name, settings.edits[i], edit)) {
             check.Note(FormatText(L"[%s] %s = %s", edit.section.c_str(), edit.key.c_str(),

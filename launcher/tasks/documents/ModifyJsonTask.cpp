@@ -147,22 +147,23 @@ bool LoadJson(const std::wstring& path, const std::wstring& taskName, Json::Valu
     return true;
 }
 
-bool ApplyJsonEdit(Json::Value& root, const std::wstring& key, const std::wstring& value)
+const Json::Value* ApplyJsonEdit(Json::Value& root, const std::wstring& key, const std::wstring& value)
 {
     const std::string pathText = WideToUtf8(key);
     if (!IsUsablePath(pathText)) {
         Logger::Instance().Print(Error, L"Json resolve path Fail: %s", key.c_str());
-        return false;
+        return nullptr;
     }
     const Json::Path jsonPath(pathText);
     // Only values that exist are edited: no member or element is ever created.
     const Json::Value& current = jsonPath.resolve(root);
     if (&current == &Json::Value::nullSingleton() || current.isNull()) {
         Logger::Instance().Print(Error, L"Json resolve path Fail: %s", key.c_str());
-        return false;
+        return nullptr;
     }
-    jsonPath.make(root) = JsonValueFromText(ExpandValue(value));
-    return true;
+    Json::Value& edited = jsonPath.make(root);
+    edited = JsonValueFromText(ExpandValue(value));
+    return &edited;
 }
 
 std::shared_ptr<Task> ModifyJsonTask::Make(std::int32_t id, const SectionReader& keys)
@@ -184,10 +185,10 @@ void ModifyJsonTask::Check(TaskCheck& check) const
     // The edits are made on the document in memory only, in order, as Run makes them.
     for (const auto& [key, value] : settings.edits) {
         check.OnKey(key);
-        if (ApplyJsonEdit(root, key, value)) {
+        if (const Json::Value* edited = ApplyJsonEdit(root, key, value)) {
             Json::FastWriter writer;
             writer.omitEndingLineFeed();
-            check.Note(L"= " + Utf8ToWide(writer.write(Json::Path(WideToUtf8(key)).resolve(root))));
+            check.Note(L"= " + Utf8ToWide(writer.write(*edited)));
         }
     }
 }

@@ -61,16 +61,6 @@ XmlEditKey::Step ParseStep(const std::string& piece)
     return {piece.substr(0, open), IndexOf(inner)};
 }
 
-bool IsNameStart(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
-}
-
-bool IsNameChar(unsigned char c)
-{
-    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
 // The entity references the parser turns into characters; any other reference it keeps as
 // text, and printing then escapes its '&', so the document would come back changed.
 bool IsKnownEntity(const std::string& bytes, std::size_t amp)
@@ -203,16 +193,17 @@ tinyxml2::XMLElement* FindElement(tinyxml2::XMLDocument& document, const XmlEdit
 
 }  // namespace
 
-XmlEditResult ApplyXmlEdit(tinyxml2::XMLDocument& document, const std::wstring& key, const std::wstring& value)
+XmlEditResult ApplyXmlEdit(tinyxml2::XMLDocument& document, const std::wstring& key, const std::wstring& value,
+                           std::string* written)
 {
     const XmlEditKey parsed = ParseXmlEditKey(WideToUtf8(key));
     if (parsed.steps.empty()) {
         return XmlEditResult::NoElementPath;  // nothing to edit
     }
     if (!parsed.attribute.empty() &&
-        (!IsNameStart(static_cast<unsigned char>(parsed.attribute[0])) ||
+        (!tinyxml2::XMLUtil::IsNameStartChar(static_cast<unsigned char>(parsed.attribute[0])) ||
          !std::all_of(parsed.attribute.begin(), parsed.attribute.end(),
-                      [](char c) { return IsNameChar(static_cast<unsigned char>(c)); }))) {
+                      [](char c) { return tinyxml2::XMLUtil::IsNameChar(static_cast<unsigned char>(c)); }))) {
         // No parser would read the document again with such an attribute in it.
         Logger::Instance().Print(Error, L"XML Invalid Attribute Name: %s", key.c_str());
         return XmlEditResult::Failed;
@@ -226,6 +217,9 @@ XmlEditResult ApplyXmlEdit(tinyxml2::XMLDocument& document, const std::wstring& 
         element->SetText(text.c_str());
     } else {
         element->SetAttribute(parsed.attribute.c_str(), text.c_str());
+    }
+    if (written != nullptr) {
+        *written = text;
     }
     return XmlEditResult::Edited;
 }
@@ -249,9 +243,10 @@ void ModifyXmlTask::Check(TaskCheck& check) const
     // The edits are made on the document in memory only, in order, as Run makes them.
     for (const auto& [key, value] : settings.edits) {
         check.OnKey(key);
-        switch (ApplyXmlEdit(document, key, value)) {
+        std::string written;
+        switch (ApplyXmlEdit(document, key, value, &written)) {
         case XmlEditResult::Edited:
-            check.Note(L"= " + ExpandValue(value));
+            check.Note(L"= " + Utf8ToWide(written));
             break;
         case XmlEditResult::NoElementPath:
             check.Warn(L"The key names no element: the line edits nothing");

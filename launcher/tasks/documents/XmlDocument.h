@@ -24,13 +24,15 @@ struct XmlEditKey {
 
 [[nodiscard]] XmlEditKey ParseXmlEditKey(const std::string& key);
 
+// One edit of the document: the text or attribute an edit key names set to `value`, its path
+// variables expanded (the UTF-8 text written goes to `written` when given). Failed (logged)
+// when the key's element is not there or its attribute name is no XML name.
+enum class XmlEditResult { Edited, NoElementPath, Failed };
+XmlEditResult ApplyXmlEdit(tinyxml2::XMLDocument& document, const std::wstring& key, const std::wstring& value,
+                           std::string* written = nullptr);
+
 // Reads and parses a document; logs its own failures. `bytes` receives the file's bytes as
 // read, so that a failed write can restore them.
-// One edit of the document: the text or attribute an edit key names set to `value`, its path
-// variables expanded. Failed (logged) when the key's element is not there or its attribute
-// name is no XML name.
-enum class XmlEditResult { Edited, NoElementPath, Failed };
-XmlEditResult ApplyXmlEdit(tinyxml2::XMLDocument& document, const std::wstring& key, const std::wstring& value);
 [[nodiscard]] bool LoadXml(const std::wstring& path, const std::wstring& taskName, tinyxml2::XMLDocument& document,
                            std::string& bytes);
 

@@ -74,11 +74,8 @@ int CreateLinkTask::Run(std::int32_t* /*continueRun*/)
     }
     std::wstring target;
     std::wstring link;
-    if (!ResolvePath(name, settings.src, target) || !ResolvePath(name, settings.dst, link)) {
-        return 0;
-    }
-    if (!PathFileExistsW(target.c_str())) {
-        log.Print(Error, L"%s File Not Exist: %s", name.c_str(), target.c_str());
+    if (!ResolvePath(name, settings.src, target) || !ResolvePath(name, settings.dst, link) ||
+        !RequireExisting(name, target)) {
         return 0;
     }
     // The folder the link will be in (empty when it would not fit the path buffer: mklink then

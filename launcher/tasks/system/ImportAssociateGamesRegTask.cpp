@@ -13,6 +13,7 @@
 #include <shlwapi.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace kickoff {
 
@@ -41,6 +42,19 @@ bool GameIdOf(const std::wstring& piece, std::int32_t& gid)
     }
     gid = static_cast<std::int32_t>(value);
     return true;
+}
+
+// The pieces of ass_gids between "|", trimmed; empty ones name no game.
+std::vector<std::wstring> GamePieces(const std::wstring& assGids)
+{
+    std::vector<std::wstring> pieces;
+    for (std::wstring piece : SplitText(assGids, L'|')) {
+        TrimSpace(piece);
+        if (!piece.empty()) {
+            pieces.push_back(std::move(piece));
+        }
+    }
+    return pieces;
 }
 
 }  // namespace
@@ -77,13 +91,8 @@ bool ImportAssociateGamesRegTask::RegFileOf(const std::wstring& piece, std::int3
 void ImportAssociateGamesRegTask::Check(TaskCheck& check) const
 {
     check.OnKey(L"ass_gids");
-    bool any = false;
-    for (std::wstring piece : SplitText(settings.assGids, L'|')) {
-        TrimSpace(piece);
-        if (piece.empty()) {
-            continue;
-        }
-        any = true;
+    const std::vector<std::wstring> pieces = GamePieces(settings.assGids);
+    for (const std::wstring& piece : pieces) {
         std::int32_t gid = 0;
         std::wstring gameFolder;
         std::wstring cfgPath;
@@ -91,7 +100,7 @@ void ImportAssociateGamesRegTask::Check(TaskCheck& check) const
             check.Note(FormatText(L"Game %d -> %s", gid, cfgPath.c_str()));
         }
     }
-    if (!any) {
+    if (pieces.empty()) {
         check.Warn(L"ass_gids names no game: the task imports nothing");
     }
 }
@@ -100,11 +109,7 @@ int ImportAssociateGamesRegTask::Run(std::int32_t* /*continueRun*/)
 {
     Logger& log = Logger::Instance();
     const std::wstring localFolder = ExeDir() + L"GamePatch\\";
-    for (std::wstring piece : SplitText(settings.assGids, L'|')) {
-        TrimSpace(piece);
-        if (piece.empty()) {
-            continue;
-        }
+    for (const std::wstring& piece : GamePieces(settings.assGids)) {
         std::int32_t gid = 0;
         std::wstring gameFolder;
         std::wstring cfgPath;

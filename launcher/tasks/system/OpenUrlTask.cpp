@@ -7,7 +7,6 @@
 #include "tasks/system/ProcessLaunch.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 namespace kickoff {
 

@@ -2,6 +2,8 @@
 
 #include "base/ComScope.h"
 #include "base/Handles.h"
+#include "base/TextHelpers.h"
+#include "config/TaskCheck.h"
 #include "core/LaunchContext.h"
 #include "core/Logger.h"
 
@@ -208,6 +210,14 @@ bool AppendForCommandInterpreter(std::wstring& commandLine, const std::wstring& 
     }
     commandLine += escaped;
     return true;
+}
+
+void CheckShowCommand(TaskCheck& check, std::int32_t show)
+{
+    if (!IsShowCommand(show)) {
+        check.OnKey(L"show");
+        check.Warn(FormatText(L"show %d is no window state (0 to %d)", show, SW_MAX));
+    }
 }
 
 }  // namespace kickoff

@@ -83,4 +83,8 @@ enum class SystemFolder {
     return show >= SW_HIDE && show <= SW_MAX;
 }
 
+class TaskCheck;
+// The configuration checker's warning on key `show` when it is no window state.
+void CheckShowCommand(TaskCheck& check, std::int32_t show);
+
 }  // namespace kickoff

@@ -91,6 +91,53 @@ const wchar_t* Outcome(bool ok)
     return ok ? L"Success" : L"Fail";
 }
 
+// How a file is started: its kind, the command line and the working folder (empty: the
+// launcher's current folder).
+struct RunPlan {
+    RunKind kind = RunKind::Program;
+    std::wstring commandLine;
+    std::wstring folder;
+};
+
+// The steps before a file is started, by its kind. False with the last-error code when the
+// command line or the folder cannot be made.
+bool PlanRun(const Task& task, const std::wstring& path, const std::wstring& param, RunPlan& plan)
+{
+    plan.kind = KindOf(path);
+    switch (plan.kind) {
+    case RunKind::Batch:
+        // No working folder: the batch runs in the launcher's current folder.
+        return BuildRunCommandLine(task, path, param, kInterpreterCommandLineChars, plan.commandLine);
+    case RunKind::Script: {
+        // The script gets neither param nor the launch arguments.
+        std::wstring wscript;
+        if (!SystemProgramPath(SystemFolder::System, L"wscript.exe", wscript)) {
+            return false;
+        }
+        plan.commandLine = L"\"" + wscript + L"\" \"" + path + L"\"";
+        if (plan.commandLine.size() > kInterpreterCommandLineChars) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return false;
+        }
+        return true;
+    }
+    case RunKind::Program:
+        return BuildRunCommandLine(task, path, param, kCommandLineChars, plan.commandLine) &&
+               ProgramFolder(path, plan.folder);
+    }
+    return false;
+}
+
+// The step's name in the log lines of each kind.
+const wchar_t* StepName(RunKind kind)
+{
+    switch (kind) {
+    case RunKind::Batch: return L"RunBatch";
+    case RunKind::Script: return L"RunWscript";
+    default: return L"RunExe";
+    }
+}
+
 }  // namespace
 
 std::wstring LaunchArguments(std::int32_t id)
@@ -127,29 +174,28 @@ std::shared_ptr<Task> RunExeTask::Make(std::int32_t id, const SectionReader& key
 
 void RunExeTask::Check(TaskCheck& check) const
 {
-    check.OnKey(L"show");
-    if (!IsShowCommand(settings.show)) {
-        check.Warn(FormatText(L"show %d is no window state (0 to %d)", settings.show, SW_MAX));
-    }
+    CheckShowCommand(check, settings.show);
     std::wstring path;
     if (!check.ExistingPath(L"exe", settings.exe, path)) {
         return;
     }
+    // Planned without launch arguments: those come with a player's start.
     check.OnKey(L"param");
-    const RunKind kind = KindOf(path);
-    if (kind == RunKind::Script) {
-        check.Note(settings.param.empty() ? L"Run by wscript.exe" : L"Run by wscript.exe, which gets no param");
-    } else {
-        // Checked without launch arguments: those come with a player's start.
-        const bool batch = kind == RunKind::Batch;
-        const std::size_t capacity = batch ? kInterpreterCommandLineChars : kCommandLineChars;
-        std::wstring commandLine;
-        if (BuildRunCommandLine(*this, path, settings.param, capacity, commandLine)) {
-            check.Note((batch ? L"Run by cmd.exe: " : L"Command line: ") + commandLine);
-        } else {
+    RunPlan plan;
+    if (!PlanRun(*this, path, settings.param, plan)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_INSUFFICIENT_BUFFER) {
+            const std::size_t capacity = plan.kind == RunKind::Program ? kCommandLineChars : kInterpreterCommandLineChars;
             check.Fail(FormatText(L"The command line is over %u characters: %s fails", static_cast<unsigned>(capacity),
-                                  batch ? L"RunBatch" : L"RunExe"));
+                                  StepName(plan.kind)));
+        } else {
+            check.Fail(FormatText(L"%s fails, Error=%u", StepName(plan.kind), error));
         }
+    } else if (plan.kind == RunKind::Script) {
+        check.Note(L"Run by wscript.exe" + std::wstring(settings.param.empty() ? L"" : L", which gets no param") +
+                   L": " + plan.commandLine);
+    } else {
+        check.Note((plan.kind == RunKind::Batch ? L"Run by cmd.exe: " : L"Command line: ") + plan.commandLine);
     }
     if (settings.waitProcessExit) {
         check.OnKey(L"wait_process_exit");
@@ -168,41 +214,13 @@ int RunExeTask::Run(std::int32_t* /*continueRun*/)
     DWORD exitCode = 0;
     DWORD* const waitFor = settings.waitProcessExit ? &exitCode : nullptr;
 
-    switch (KindOf(path)) {
-    case RunKind::Batch: {
-        // No working folder: the batch runs in the launcher's current folder.
-        std::wstring commandLine;
-        const bool ok = BuildRunCommandLine(*this, path, settings.param, kInterpreterCommandLineChars, commandLine) &&
-                        StartProcess(commandLine, std::wstring(), settings.show, waitFor);
-        log.Print(Info, L"%s RunBatch %s, Error=%u: %s", name.c_str(), Outcome(ok), GetLastError(), path.c_str());
-        break;
-    }
-    case RunKind::Script: {
-        // The script gets neither param nor the launch arguments.
-        std::wstring wscript;
-        bool ok = SystemProgramPath(SystemFolder::System, L"wscript.exe", wscript);
-        if (ok) {
-            const std::wstring commandLine = L"\"" + wscript + L"\" \"" + path + L"\"";
-            if (commandLine.size() > kInterpreterCommandLineChars) {
-                SetLastError(ERROR_INSUFFICIENT_BUFFER);
-                ok = false;
-            } else {
-                ok = StartProcess(commandLine, std::wstring(), settings.show, waitFor);
-            }
-        }
-        log.Print(Info, L"%s RunWscript %s, Error=%u: %s", name.c_str(), Outcome(ok), GetLastError(), path.c_str());
-        break;
-    }
-    case RunKind::Program: {
-        std::wstring commandLine;
-        std::wstring folder;
-        const bool ok = BuildRunCommandLine(*this, path, settings.param, kCommandLineChars, commandLine) &&
-                        ProgramFolder(path, folder) && StartProcess(commandLine, folder, settings.show, waitFor);
-        log.Print(Info, L"%s RunExe %s, Error=%u: %s", name.c_str(), Outcome(ok), GetLastError(),
-                  commandLine.c_str());
-        break;
-    }
-    }
+    RunPlan plan;
+    const bool ok = PlanRun(*this, path, settings.param, plan) &&
+                    StartProcess(plan.commandLine, plan.folder, settings.show, waitFor);
+    // A program's line names what was started; a batch's or script's names the file.
+    const std::wstring& shown = plan.kind == RunKind::Program ? plan.commandLine : path;
+    log.Print(Info, L"%s %s %s, Error=%u: %s", name.c_str(), StepName(plan.kind), Outcome(ok), GetLastError(),
+              shown.c_str());
     return 0;
 }
 

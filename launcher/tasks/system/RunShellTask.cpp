@@ -12,8 +12,10 @@ namespace kickoff {
 
 namespace {
 
-// The command interpreter's parameters "/c <run>" (characters, terminator excluded).
+// The command interpreter's parameters "/c <run>" (characters, terminator excluded), and so
+// the longest `run`.
 constexpr std::size_t kShellParameterChars = 1039;
+constexpr std::size_t kRunChars = kShellParameterChars - 3;  // after "/c "
 
 }  // namespace
 
@@ -24,27 +26,21 @@ std::shared_ptr<Task> RunShellTask::Make(std::int32_t id, const SectionReader& k
 
 void RunShellTask::Check(TaskCheck& check) const
 {
-    constexpr std::size_t kSwitch = 3;  // "/c "
-    check.OnKey(L"show");
-    if (!IsShowCommand(settings.show)) {
-        check.Warn(FormatText(L"show %d is no window state (0 to %d)", settings.show, SW_MAX));
-    }
+    CheckShowCommand(check, settings.show);
     check.OnKey(L"run");
     if (settings.run.empty()) {
         check.Warn(L"run is empty: cmd.exe is started with nothing to do");
-    } else if (settings.run.size() > kShellParameterChars - kSwitch) {
+    } else if (settings.run.size() > kRunChars) {
         check.Fail(FormatText(L"run is %u characters, over the %u that cmd.exe is given: RunShell fails",
-                              static_cast<unsigned>(settings.run.size()),
-                              static_cast<unsigned>(kShellParameterChars - kSwitch)));
+                              static_cast<unsigned>(settings.run.size()), static_cast<unsigned>(kRunChars)));
     }
 }
 
 int RunShellTask::Run(std::int32_t* /*continueRun*/)
 {
-    constexpr std::size_t kSwitch = 3;  // "/c "
     bool ok = false;
     std::wstring cmd;
-    if (settings.run.size() > kShellParameterChars - kSwitch) {
+    if (settings.run.size() > kRunChars) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
     } else if (SystemProgramPath(SystemFolder::System, L"cmd.exe", cmd)) {
         // Not awaited: the task is done once the interpreter has started.
