@@ -177,7 +177,8 @@ TEST_P(VolumeQueryTest, ParentNamesTheNextVolumeOrCancels)
         answers.onMessage = [&](const HostMessage&) { std::memset(run.block().archiveName, 'v', kTextField); };
     }
     const RunOutcome outcome = run.Run({}, answers);
-    EXPECT_EQ(EventLines(outcome.record), Lines{"request 1 801 -> " + c.answer + " path=" + QuotedBytes(c.libraryPath)});
+    EXPECT_EQ(EventLines(outcome.record),
+              Lines{"request 1 801 -> " + c.answer + " path=" + QuotedBytes(c.libraryPath)});
     ASSERT_FALSE(outcome.messages.empty());
     EXPECT_EQ(outcome.messages[0].state, Code(HostState::VolumeQuery));
     EXPECT_EQ(outcome.messages[0].archiveName, "C:\\vols\\pack.c01");
