@@ -37,7 +37,7 @@ constexpr ErrorReport kErrorReports[] = {
     {kFileEvent, 586, 5},
 };
 
-const char* ArchivePath(const AceEvent& event) noexcept
+char* ArchivePath(const AceEvent& event) noexcept
 {
     return event.archive != nullptr ? event.archive->path : nullptr;
 }
@@ -156,7 +156,7 @@ void CopyProgress(const AceProgressData& progress, HostBlock& block) noexcept
 
 int OnVolumeRequest(const AceEvent& event, HostBlock& block) noexcept
 {
-    char* path = event.archive != nullptr ? event.archive->path : nullptr;
+    char* path = ArchivePath(event);
     if (path == nullptr) {
         return kAnswerCancel;
     }

@@ -37,22 +37,13 @@ Record NamesRecord(std::vector<char>& names, std::uint32_t flag) noexcept
     return record;
 }
 
-// Makes the library's test or extract call behind the guard.
-template <typename Function, typename Record>
-[[nodiscard]] bool CallLibrary(Function function, const char* archive, Record& record, int& result) noexcept
+// Makes a call into the library behind the guard. False, with the code of the structured
+// exception that ended the call as the last-error code, when the call did not complete.
+template <typename Call>
+[[nodiscard]] bool CallLibrary(Call call, int& result) noexcept
 {
-    struct Call {
-        Function function;
-        const char* archive;
-        Record* record;
-        static int Run(void* context)
-        {
-            const auto* call = static_cast<const Call*>(context);
-            return call->function(call->archive, call->record);
-        }
-    } call{function, archive, &record};
     DWORD exceptionCode = 0;
-    if (!CallGuarded(Call::Run, &call, result, exceptionCode)) {
+    if (!CallGuarded(call, result, exceptionCode)) {
         SetLastError(exceptionCode);
         return false;
     }
@@ -93,9 +84,12 @@ bool LoadAceLibrary(AceLibrary& library) noexcept
     }
     const HMODULE handle = module.get();
     AceLibrary found;
+    // Never called, but the library is incomplete without them.
+    FARPROC readArchiveData = nullptr;
+    FARPROC list = nullptr;
     // The order of the library's interface; the first one missing ends the look-up.
-    if (!Resolve(handle, "ACEInitDll", found.initDll) || !Resolve(handle, "ACEReadArchiveData", found.readArchiveData) ||
-        !Resolve(handle, "ACEList", found.list) || !Resolve(handle, "ACETest", found.test) ||
+    if (!Resolve(handle, "ACEInitDll", found.initDll) || !Resolve(handle, "ACEReadArchiveData", readArchiveData) ||
+        !Resolve(handle, "ACEList", list) || !Resolve(handle, "ACETest", found.test) ||
         !Resolve(handle, "ACEExtract", found.extract)) {
         return false;
     }
@@ -120,22 +114,8 @@ bool InitAceLibrary(const AceLibrary& library) noexcept
     init.requestHandler = OnRequestEvent;
     init.stateHandler = OnStateEvent;
 
-    struct InitCall {
-        AceInitDllFn function;
-        AceInitRecord* record;
-        static int Run(void* context)
-        {
-            const auto* call = static_cast<const InitCall*>(context);
-            return call->function(call->record);
-        }
-    } call{library.initDll, &init};
     int ignored = 0;
-    DWORD exceptionCode = 0;
-    if (!CallGuarded(InitCall::Run, &call, ignored, exceptionCode)) {
-        SetLastError(exceptionCode);
-        return false;
-    }
-    return true;
+    return CallLibrary([&library] { return library.initDll(&init); }, ignored);
 }
 
 bool RunAceOperation(const AceLibrary& library, HostBlock& block, std::vector<char>& names, int& result) noexcept
@@ -144,13 +124,13 @@ bool RunAceOperation(const AceLibrary& library, HostBlock& block, std::vector<ch
     if (block.testOnly != 0) {
         auto record = NamesRecord<AceTestRecord>(names, 0);
         record.password = block.password;
-        return CallLibrary(library.test, block.archiveName, record, result);
+        return CallLibrary([&] { return library.test(block.archiveName, &record); }, result);
     }
     auto record = NamesRecord<AceExtractRecord>(names, 1);
     record.destDir = block.destDir;
     record.withoutPaths = block.keepPaths == 0 ? 1 : 0;
     record.password = block.password;
-    return CallLibrary(library.extract, block.archiveName, record, result);
+    return CallLibrary([&] { return library.extract(block.archiveName, &record); }, result);
 }
 
 }  // namespace archost

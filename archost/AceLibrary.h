@@ -14,8 +14,6 @@ namespace archost {
 struct AceLibrary {
     UniqueModule module;
     AceInitDllFn initDll = nullptr;
-    FARPROC readArchiveData = nullptr;  // never called, but the library is incomplete without it
-    FARPROC list = nullptr;             // likewise
     AceTestFn test = nullptr;
     AceExtractFn extract = nullptr;
 };

@@ -36,7 +36,6 @@ inline constexpr std::uint32_t kCrcEvent = 8;
 inline constexpr std::uint32_t kVolumeRequest = 801;
 inline constexpr std::uint32_t kOverwriteRequest = 832;
 inline constexpr std::uint32_t kPasswordRequest = 835;
-inline constexpr std::uint32_t kArchiveStart = 1024;
 inline constexpr std::uint32_t kFileStart = 1040;
 inline constexpr std::uint32_t kProgressUpdate = 1056;
 inline constexpr std::uint32_t kCrcChecked = 1072;

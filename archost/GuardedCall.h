@@ -14,4 +14,13 @@ using GuardedFunction = int (*)(void* context);
 // into the library at a time.
 [[nodiscard]] bool CallGuarded(GuardedFunction function, void* context, int& result, DWORD& exceptionCode) noexcept;
 
+// CallGuarded for a callable taking no arguments and returning the int to store, e.g. a lambda
+// that binds the library function's arguments by reference.
+template <typename Callable>
+[[nodiscard]] bool CallGuarded(Callable& callable, int& result, DWORD& exceptionCode) noexcept
+{
+    return CallGuarded([](void* context) { return static_cast<int>((*static_cast<Callable*>(context))()); },
+                       &callable, result, exceptionCode);
+}
+
 }  // namespace archost

@@ -9,24 +9,24 @@
 //
 // Usage: ArcHostBench.exe [ROUNDS] [REPORTS]
 //        ArcHostBench.exe --pong MAPPING REPORTS   (the ping-pong's other process)
+#include "Timing.h"
+#include "archost/Handles.h"
 #include "archost/HostBlock.h"
 #include "archost/StateWait.h"
 
 #include <windows.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 using namespace archost;
+using kickoff::bench::Median;
 
 namespace {
 
@@ -40,12 +40,6 @@ std::wstring ProgramDir()
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring text = path;
     return text.substr(0, text.find_last_of(L'\\') + 1);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double CpuMs(HANDLE process)
@@ -62,26 +56,24 @@ class Mapping {
 public:
     explicit Mapping(const std::wstring& name, bool create)
     {
-        handle_ = create ? CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBlockBytes, name.c_str())
-                         : OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
-        view_ = handle_ != nullptr ? MapViewOfFile(handle_, FILE_MAP_ALL_ACCESS, 0, 0, kBlockBytes) : nullptr;
-        if (view_ == nullptr) {
+        handle_.reset(create ? CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBlockBytes,
+                                                  name.c_str())
+                             : OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
+        if (handle_) {
+            view_.reset(MapViewOfFile(handle_.get(), FILE_MAP_ALL_ACCESS, 0, 0, kBlockBytes));
+        }
+        if (!view_) {
             throw std::runtime_error("cannot map the block");
         }
     }
-    ~Mapping()
-    {
-        UnmapViewOfFile(view_);
-        CloseHandle(handle_);
-    }
-    HostBlock& block() const { return *static_cast<HostBlock*>(view_); }
+    HostBlock& block() const { return *static_cast<HostBlock*>(view_.get()); }
 
 private:
-    HANDLE handle_ = nullptr;
-    void* view_ = nullptr;
+    UniqueHandle handle_;
+    UniqueView view_;  // declared after the mapping: unmapped before it is closed
 };
 
-HANDLE Start(const std::wstring& exe, const std::wstring& arguments)
+UniqueHandle Start(const std::wstring& exe, const std::wstring& arguments)
 {
     std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
     STARTUPINFOW startup{};
@@ -91,7 +83,7 @@ HANDLE Start(const std::wstring& exe, const std::wstring& arguments)
         throw std::runtime_error("cannot start a process");
     }
     CloseHandle(info.hThread);
-    return info.hProcess;
+    return UniqueHandle(info.hProcess);
 }
 
 void WaitFor(const HostBlock& block, HostState state)
@@ -189,7 +181,7 @@ struct HostRunTimes {
     double parentCpuMs;  // this process
 };
 
-// One run of the host over `script`; `onQuery` plays the parent at a password query.
+// One run of the host over `script`; with `holdQuery` the parent keeps a password query waiting.
 HostRunTimes RunHost(const HostFolder& folder, const std::string& script, int run, bool holdQuery)
 {
     folder.Script(script);
@@ -197,7 +189,7 @@ HostRunTimes RunHost(const HostFolder& folder, const std::string& script, int ru
                               std::to_wstring(run);
     Mapping mapping(name, true);
     HostBlock& block = mapping.block();
-    const HANDLE host = Start(folder.path + L"ArcHost64Test.exe", name);
+    const UniqueHandle host = Start(folder.path + L"ArcHost64Test.exe", name);
     WaitFor(block, HostState::Ready);
     block.archiveName[0] = '\0';  // an empty list
     StoreState(block, HostState::ListPosted);
@@ -216,8 +208,7 @@ HostRunTimes RunHost(const HostFolder& folder, const std::string& script, int ru
         seconds = AnswerReports(block);
     }
     const double parentCpuMs = CpuMs(GetCurrentProcess()) - parentCpu;
-    WaitForSingleObject(host, 30'000);
-    CloseHandle(host);
+    WaitForSingleObject(host.get(), 30'000);
     HostRunTimes times{seconds, 0, parentCpuMs};
     double wallMs = 0;
     folder.Timing(times.hostCpuMs, wallMs);
@@ -236,12 +227,11 @@ double PingPong(int reports, int run)
     HostBlock& block = mapping.block();
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    const HANDLE pong = Start(self, L"--pong " + name + L" " + std::to_wstring(reports));
+    const UniqueHandle pong = Start(self, L"--pong " + name + L" " + std::to_wstring(reports));
     Sleep(200);  // let it come up and map the block
     StoreState(block, HostState::Start);
     const double seconds = AnswerReports(block);
-    WaitForSingleObject(pong, 30'000);
-    CloseHandle(pong);
+    WaitForSingleObject(pong.get(), 30'000);
     return seconds;
 }
 

@@ -177,7 +177,8 @@ TEST_P(VolumeQueryTest, ParentNamesTheNextVolumeOrCancels)
         answers.onMessage = [&](const HostMessage&) { std::memset(run.block().archiveName, 'v', kTextField); };
     }
     const RunOutcome outcome = run.Run({}, answers);
-    EXPECT_EQ(EventLines(outcome.record), Lines{"request 1 801 -> " + c.answer + " path=" + Recorded(c.libraryPath)});
+    EXPECT_EQ(EventLines(outcome.record),
+              Lines{"request 1 801 -> " + c.answer + " path=" + QuotedBytes(c.libraryPath)});
     ASSERT_FALSE(outcome.messages.empty());
     EXPECT_EQ(outcome.messages[0].state, Code(HostState::VolumeQuery));
     EXPECT_EQ(outcome.messages[0].archiveName, "C:\\vols\\pack.c01");
@@ -257,7 +258,7 @@ TEST_P(PasswordQueryTest, GivenPasswordReachesTheLibraryFromTheHostsBuffer)
     order.password = "start-pw";
     const RunOutcome outcome = run.Run(order, answers);
     EXPECT_EQ(Texts(outcome), (std::vector<Seen>{{Code(HostState::PasswordQuery), "secret\\plan.txt"}}));
-    EXPECT_EQ(EventLines(outcome.record), Lines{"request 2 835 -> 0 password=" + Recorded(c.used)});
+    EXPECT_EQ(EventLines(outcome.record), Lines{"request 2 835 -> 0 password=" + QuotedBytes(c.used)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PasswordQueryTest,

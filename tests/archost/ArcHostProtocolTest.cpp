@@ -90,17 +90,16 @@ TEST(ArcHostWithoutBlock, DoesNotCutAnOverlongNameToAnExistingMapping)
 {
     HostFolder folder;
     const std::wstring name = L"Local\\" + std::wstring(2047 - 6, L'm');
-    const HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBlockBytes, name.c_str());
-    if (mapping == nullptr) {
+    const kickoff::UniqueHandle mapping(
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBlockBytes, name.c_str()));
+    if (!mapping) {
         GTEST_SKIP() << "this system takes no mapping name of 2047 characters (error " << GetLastError() << ")";
     }
-    void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, kBlockBytes);
-    ASSERT_NE(view, nullptr);
+    const kickoff::UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, kBlockBytes));
+    ASSERT_TRUE(view);
     Process host = StartProgram(folder.HostPath(), name + L"X");
     EXPECT_EQ(host.Wait(15'000), 0u);
-    EXPECT_EQ(LoadState(*static_cast<HostBlock*>(view)), 0);
-    UnmapViewOfFile(view);
-    CloseHandle(mapping);
+    EXPECT_EQ(LoadState(*static_cast<HostBlock*>(view.get())), 0);
 }
 
 // --- The library's loading ---------------------------------------------------------------
@@ -185,7 +184,7 @@ TEST_P(NameListTest, ReachesTheLibraryInItsForm)
     EXPECT_EQ(outcome.exitCode, 0u);
     if (c.taken) {
         EXPECT_EQ(outcome.finalState, Code(HostState::Done));
-        EXPECT_EQ(RecordValue(outcome.record, "test ", "names"), Recorded(c.libraryForm));
+        EXPECT_EQ(RecordValue(outcome.record, "test ", "names"), QuotedBytes(c.libraryForm));
     } else {
         EXPECT_EQ(outcome.finalState, Code(HostState::Failed));
         EXPECT_FALSE(LibraryCalled(outcome.record));
@@ -217,7 +216,7 @@ TEST(ArcHostListPhase, ASecondListReplacesTheFirstWhole)
     run.PostStart({});
     const RunOutcome outcome = run.Serve();
     EXPECT_EQ(outcome.finalState, Code(HostState::Done));
-    EXPECT_EQ(RecordValue(outcome.record, "test ", "names"), Recorded("x\r"));
+    EXPECT_EQ(RecordValue(outcome.record, "test ", "names"), QuotedBytes("x\r"));
 }
 
 TEST(ArcHostListPhase, StartWithoutAListFailsAfterTenSeconds)
@@ -375,7 +374,7 @@ TEST(ArcHostParent, HostEndsAsFailedWhenTheParentDiesDuringAPasswordQuery)
     // The parent of record is HostStarter, which this test ends; the block stays mapped here.
     Process starter = StartProgram(kickoff::test::ProgramDir() + L"HostStarter.exe",
                                    L"\"" + folder.HostPath() + L"\" " + mapping.name());
-    Process host = FindChild(starter.id(), 15'000);
+    Process host = FindChild(starter.id(), kHostFileName, 15'000);
     ASSERT_NE(host.handle(), nullptr) << "the starter started no host";
     const auto waitFor = [&](std::int32_t state) {
         const DWORD start = GetTickCount();
@@ -489,7 +488,7 @@ TEST_P(RandomBlockTest, EndsWithAFinalStateAndExitCodeZero)
         at = end + 1;
     }
     const char* prefix = bytes[offsetof(HostBlock, testOnly)] != 0 ? "test " : "extract ";
-    EXPECT_EQ(RecordValue(outcome.record, prefix, "names"), Recorded(names));
+    EXPECT_EQ(RecordValue(outcome.record, prefix, "names"), QuotedBytes(names));
     // The archive path reported comes from the archiveName field, cut at its NUL.
     ASSERT_FALSE(outcome.messages.empty());
     EXPECT_EQ(outcome.messages[0].state, Code(HostState::Report));

@@ -1,10 +1,9 @@
 #include "HostHarness.h"
 
 #include "RecordText.h"
+#include "StartedPrograms.h"
 
 #include <gtest/gtest.h>
-
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <atomic>
@@ -50,7 +49,7 @@ std::wstring StandInLibrary(const std::wstring& missingExport)
 
 HostFolder::HostFolder(const std::wstring& library)
 {
-    if (!CopyFileW((ProgramDir() + L"ArcHost64Test.exe").c_str(), HostPath().c_str(), FALSE)) {
+    if (!CopyFileW((ProgramDir() + kHostFileName).c_str(), HostPath().c_str(), FALSE)) {
         throw std::runtime_error("cannot copy the test host");
     }
     if (!library.empty() && !CopyFileW(library.c_str(), (dir_ / L"UnAceV2.Dll").c_str(), FALSE)) {
@@ -60,7 +59,7 @@ HostFolder::HostFolder(const std::wstring& library)
 
 std::wstring HostFolder::HostPath() const
 {
-    return dir_ / L"ArcHost64Test.exe";
+    return dir_ / kHostFileName;
 }
 
 void HostFolder::WriteScript(const std::string& script) const
@@ -88,33 +87,23 @@ ParentMapping::ParentMapping(DWORD bytes)
 {
     name_ = L"Local\\ArcHostTest-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
             std::to_wstring(g_mappingCounter++);
-    mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, bytes, name_.c_str());
-    if (mapping_ == nullptr) {
+    mapping_.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, bytes, name_.c_str()));
+    if (!mapping_) {
         throw std::runtime_error("cannot create the mapping");
     }
-    view_ = MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, bytes);
-    if (view_ == nullptr) {
-        CloseHandle(mapping_);
+    view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_ALL_ACCESS, 0, 0, bytes));
+    if (!view_) {
         throw std::runtime_error("cannot map the mapping");
     }
 }
 
-ParentMapping::~ParentMapping()
-{
-    UnmapViewOfFile(view_);
-    CloseHandle(mapping_);
-}
-
-Process::Process(Process&& other) noexcept
-    : process_(std::exchange(other.process_, nullptr)), id_(std::exchange(other.id_, 0))
-{
-}
+Process::Process(Process&& other) noexcept : process_(std::move(other.process_)), id_(std::exchange(other.id_, 0)) {}
 
 Process& Process::operator=(Process&& other) noexcept
 {
     if (this != &other) {
-        this->~Process();
-        process_ = std::exchange(other.process_, nullptr);
+        Kill();
+        process_ = std::move(other.process_);
         id_ = std::exchange(other.id_, 0);
     }
     return *this;
@@ -122,33 +111,29 @@ Process& Process::operator=(Process&& other) noexcept
 
 Process::~Process()
 {
-    if (process_ != nullptr) {
-        Kill();
-        CloseHandle(process_);
-        process_ = nullptr;
-    }
+    Kill();
 }
 
 bool Process::Running() const
 {
-    return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+    return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
 }
 
 DWORD Process::Wait(DWORD timeoutMs) const
 {
-    if (process_ == nullptr || WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) {
+    if (!process_ || WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0) {
         return STILL_ACTIVE;
     }
     DWORD code = STILL_ACTIVE;
-    GetExitCodeProcess(process_, &code);
+    GetExitCodeProcess(process_.get(), &code);
     return code;
 }
 
 void Process::Kill() const
 {
     if (Running()) {
-        TerminateProcess(process_, 99);
-        WaitForSingleObject(process_, 5'000);
+        TerminateProcess(process_.get(), 99);
+        WaitForSingleObject(process_.get(), 5'000);
     }
 }
 
@@ -157,37 +142,26 @@ Process StartProgram(const std::wstring& exe, const std::wstring& arguments, con
     std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
+    kickoff::UniqueProcessInfo started;
     if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup, &info)) {
+                        currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup, started.put())) {
         throw std::runtime_error("cannot start " + kickoff::test::Narrow(exe));
     }
-    CloseHandle(info.hThread);
-    return Process(info.hProcess, info.dwProcessId);
+    started.closeThread();
+    const DWORD id = started.processId();
+    return Process(started.release().hProcess, id);
 }
 
-Process FindChild(DWORD parentId, DWORD timeoutMs)
+Process FindChild(DWORD parentId, const std::wstring& exeName, DWORD timeoutMs)
 {
     const DWORD start = GetTickCount();
     do {
-        const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-        if (snapshot != INVALID_HANDLE_VALUE) {
-            PROCESSENTRY32W entry{};
-            entry.dwSize = sizeof(entry);
-            DWORD child = 0;
-            for (BOOL more = Process32FirstW(snapshot, &entry); more && child == 0;
-                 more = Process32NextW(snapshot, &entry)) {
-                if (entry.th32ParentProcessID == parentId) {
-                    child = entry.th32ProcessID;
-                }
-            }
-            CloseHandle(snapshot);
-            if (child != 0) {
-                const HANDLE process =
-                    OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, child);
-                if (process != nullptr) {
-                    return Process(process, child);
-                }
+        const std::vector<DWORD> children = kickoff::test::ChildProcessIds(parentId, exeName);
+        if (!children.empty()) {
+            const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
+                                               FALSE, children.front());
+            if (process != nullptr) {
+                return Process(process, children.front());
             }
         }
         Sleep(10);
@@ -235,11 +209,6 @@ std::string RecordValue(const std::vector<std::string>& record, const std::strin
         return line.substr(from, line.find(' ', from) - from);
     }
     return {};
-}
-
-std::string Recorded(const std::string& text)
-{
-    return QuotedBytes(text);
 }
 
 HostRun::HostRun(const std::wstring& library) : folder(library) {}

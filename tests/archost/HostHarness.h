@@ -6,17 +6,20 @@
 #include "archost/HostBlock.h"
 
 #include "TestFiles.h"
+#include "base/Handles.h"
 
 #include <windows.h>
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace archost::test {
+
+// The test host's file name, in every run's folder.
+inline constexpr wchar_t kHostFileName[] = L"ArcHost64Test.exe";
 
 // The stand-in library the tests normally put beside the host, and its variants that lack one
 // export (in folders of their own under the test programs' folder).
@@ -41,18 +44,15 @@ private:
 class ParentMapping {
 public:
     explicit ParentMapping(DWORD bytes = kBlockBytes);
-    ~ParentMapping();
-    ParentMapping(const ParentMapping&) = delete;
-    ParentMapping& operator=(const ParentMapping&) = delete;
 
     [[nodiscard]] const std::wstring& name() const { return name_; }
-    [[nodiscard]] HostBlock& block() const { return *static_cast<HostBlock*>(view_); }
-    [[nodiscard]] char* bytes() const { return static_cast<char*>(view_); }
+    [[nodiscard]] HostBlock& block() const { return *static_cast<HostBlock*>(view_.get()); }
+    [[nodiscard]] char* bytes() const { return static_cast<char*>(view_.get()); }
 
 private:
     std::wstring name_;
-    HANDLE mapping_ = nullptr;
-    void* view_ = nullptr;
+    kickoff::UniqueHandle mapping_;
+    kickoff::UniqueView view_;  // declared after the mapping: unmapped before it is closed
 };
 
 // A started program; its handle is closed on destruction (the program is ended first if it
@@ -65,7 +65,7 @@ public:
     Process& operator=(Process&& other) noexcept;
     ~Process();
 
-    [[nodiscard]] HANDLE handle() const { return process_; }
+    [[nodiscard]] HANDLE handle() const { return process_.get(); }
     [[nodiscard]] DWORD id() const { return id_; }
     [[nodiscard]] bool Running() const;
     // Waits for the end and returns the exit code; STILL_ACTIVE when it did not end in time.
@@ -73,15 +73,15 @@ public:
     void Kill() const;
 
 private:
-    HANDLE process_ = nullptr;
+    kickoff::UniqueHandle process_;
     DWORD id_ = 0;
 };
 
 // Starts `exe` with the command line `"exe" arguments` (arguments taken as they are).
 [[nodiscard]] Process StartProgram(const std::wstring& exe, const std::wstring& arguments,
                                    const std::wstring& currentFolder = L"");
-// The first process found that `parentId` started.
-[[nodiscard]] Process FindChild(DWORD parentId, DWORD timeoutMs);
+// The first process named `exeName` found that `parentId` started.
+[[nodiscard]] Process FindChild(DWORD parentId, const std::wstring& exeName, DWORD timeoutMs);
 
 struct HostMessage {
     std::int32_t state = 0;
@@ -136,8 +136,6 @@ void WriteStartFields(HostBlock& block, const RunOrder& order);
 // when there is no such line or key.
 [[nodiscard]] std::string RecordValue(const std::vector<std::string>& record, const std::string& prefix,
                                       const std::string& key);
-// A text as the stand-in records it: escaped and quoted.
-[[nodiscard]] std::string Recorded(const std::string& text);
 
 // One host in its folder, talking to this test through its mapping.
 class HostRun {

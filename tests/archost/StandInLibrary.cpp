@@ -323,13 +323,11 @@ __declspec(dllexport) int WINAPI ACEReadArchiveData(const char*, void*)
 }
 #endif
 
-#ifndef STANDIN_WITHOUT_ACEList
 __declspec(dllexport) int WINAPI ACEList(const char*, void*)
 {
     Record("ACEList called");
     return 0;
 }
-#endif
 
 __declspec(dllexport) int WINAPI ACETest(const char* archive, AceTestRecord* test)
 {
