@@ -7,31 +7,26 @@
 //                                        prints "name seconds" lines (odd N: references first)
 #include "tasks/system/OperateFileTask.h"
 
+#include "Timing.h"
 #include "base/Handles.h"
+#include "base/WholeFile.h"
 
 #include <windows.h>
 
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
-#include <functional>
 #include <string>
 
 using namespace kickoff;
+using kickoff::bench::Seconds;
 
 namespace {
 
 constexpr int kTopFolders = 20;
 constexpr int kSubfolders = 10;
-constexpr int kFilesPerFolder = 10;  // 20 x 10 x 10 = 2,000 files
-constexpr DWORD kFileBytes = 100000;  // 200 MB in all
-
-double Seconds(const std::function<void()>& body)
-{
-    const auto begin = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-}
+constexpr int kFilesPerFolder = 10;          // 20 x 10 x 10 = 2,000 files
+constexpr std::int32_t kFileBytes = 100000;  // 200 MB in all
 
 bool MakeTree(const std::wstring& root)
 {
@@ -50,9 +45,7 @@ bool MakeTree(const std::wstring& root)
             CreateDirectoryW(folder.c_str(), nullptr);
             for (int file = 0; file < kFilesPerFolder; ++file) {
                 const std::wstring path = folder + L"\\file" + std::to_wstring(file) + L".bin";
-                UniqueFile out(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-                DWORD written = 0;
-                if (!out || !WriteFile(out.get(), bytes.data(), kFileBytes, &written, nullptr) || written != kFileBytes) {
+                if (!WriteWholeFile(path, bytes.data(), kFileBytes)) {
                     return false;
                 }
                 bytes[file] ^= 1;  // every file a little different
@@ -73,14 +66,12 @@ bool RunCommand(std::wstring commandLine)
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = nul.get();
     startup.hStdError = nul.get();
-    PROCESS_INFORMATION info{};
+    UniqueProcessInfo started;
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &info)) {
+                        &startup, started.put())) {
         return false;
     }
-    UniqueHandle thread(info.hThread);
-    UniqueHandle process(info.hProcess);
-    WaitForSingleObject(process.get(), INFINITE);
+    WaitForSingleObject(started.process(), INFINITE);
     return true;
 }
 

@@ -37,11 +37,6 @@ std::wstring Wide(const std::string& ascii)
     return std::wstring(ascii.begin(), ascii.end());
 }
 
-std::wstring Quoted(const std::wstring& text)
-{
-    return L"\"" + text + L"\"";
-}
-
 class SystemTaskTest : public SeatTest {
 protected:
     // Waits for what the run started and left running.

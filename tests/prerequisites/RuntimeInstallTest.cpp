@@ -35,13 +35,6 @@ std::wstring InstallLine(const wchar_t* level, const std::wstring& name, const s
            L", code=" + std::to_wstring(code);
 }
 
-std::wstring CurrentDirectory()
-{
-    wchar_t buffer[MAX_PATH] = {};
-    GetCurrentDirectoryW(MAX_PATH, buffer);
-    return buffer;
-}
-
 void CreateFolder(const std::wstring& path)
 {
     ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);

@@ -1,6 +1,8 @@
 #include "DialogWindows.h"
 
 #include "KickoffRun.h"
+#include "base/Handles.h"
+#include "base/ScopeExit.h"
 
 namespace kickoff::test {
 
@@ -47,21 +49,23 @@ Capture CaptureWindow(HWND window)
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HDC windowDC = GetWindowDC(window);
-    HDC memory = CreateCompatibleDC(windowDC);
-    HBITMAP bitmap = CreateDIBSection(windowDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, capture.width, capture.height, windowDC, 0, 0, SRCCOPY);
+    const HDC windowDC = GetWindowDC(window);
+    // GetWindowDC's context goes back with ReleaseDC to the same window (WindowDC is GetDC's).
+    const auto releaseWindowDC = ScopeExit([window, windowDC] { ReleaseDC(window, windowDC); });
+    const UniqueDC memory(CreateCompatibleDC(windowDC));
+    const UniqueBitmap bitmap(CreateDIBSection(windowDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!memory || !bitmap || bits == nullptr) {
+        return Capture{};
+    }
+    const HGDIOBJ previous = SelectObject(memory.get(), bitmap.get());
+    BitBlt(memory.get(), 0, 0, capture.width, capture.height, windowDC, 0, 0, SRCCOPY);
     GdiFlush();
     const auto* pixels = static_cast<const std::uint32_t*>(bits);
     capture.pixels.assign(pixels, pixels + static_cast<std::size_t>(capture.width) * capture.height);
     for (std::uint32_t& pixel : capture.pixels) {
         pixel &= 0x00FFFFFF;
     }
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(window, windowDC);
+    SelectObject(memory.get(), previous);
     return capture;
 }
 

@@ -2,6 +2,7 @@
 
 #include "TestFiles.h"
 #include "base/Handles.h"
+#include "base/TextEncoding.h"
 
 #include <windows.h>
 
@@ -37,15 +38,6 @@ std::string UnixName(const std::wstring& path)
     return result;
 }
 
-std::wstring Widen(const std::string& text)
-{
-    std::wstring wide;
-    for (char c : text) {
-        wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-    }
-    return wide;
-}
-
 // Starts a Unix program. Wine gives no handle for one, so the caller watches for its effect.
 bool StartUnixProgram(const char* program, const std::wstring& arguments)
 {
@@ -54,16 +46,14 @@ bool StartUnixProgram(const char* program, const std::wstring& arguments)
     if (exe == nullptr) {
         return false;
     }
-    std::wstring commandLine = Widen(program) + L" " + arguments;
+    std::wstring commandLine = Utf8ToWide(program) + L" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    const BOOL started =
-        CreateProcessW(exe, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
+    UniqueProcessInfo started;
+    const BOOL ok =
+        CreateProcessW(exe, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, started.put());
     HeapFree(GetProcessHeap(), 0, exe);
-    UniqueHandle process(info.hProcess);
-    UniqueHandle thread(info.hThread);
-    return started != FALSE;
+    return ok != FALSE;
 }
 
 bool WaitFor(bool (*condition)(const std::wstring&), const std::wstring& path)
@@ -75,11 +65,6 @@ bool WaitFor(bool (*condition)(const std::wstring&), const std::wstring& path)
         Sleep(10);
     }
     return false;
-}
-
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool Gone(const std::wstring& path)
@@ -143,14 +128,15 @@ UnixFolderLink::UnixFolderLink(const std::wstring& link, const std::wstring& tar
     if (unixLink.empty() || unixTarget.empty()) {
         return;
     }
-    made_ = StartUnixProgram("/bin/ln", L"-s " + Widen(unixTarget) + L" " + Widen(unixLink)) && WaitFor(Exists, link);
+    made_ = StartUnixProgram("/bin/ln", L"-s " + Utf8ToWide(unixTarget) + L" " + Utf8ToWide(unixLink)) &&
+            WaitFor(FileExists, link);
 }
 
 UnixFolderLink::~UnixFolderLink()
 {
     const std::string unixLink = UnixName(link_);
     // Also when the link looks gone: Wine does not list a link whose target was removed.
-    if (!unixLink.empty() && StartUnixProgram("/bin/rm", L"-f " + Widen(unixLink))) {
+    if (!unixLink.empty() && StartUnixProgram("/bin/rm", L"-f " + Utf8ToWide(unixLink))) {
         (void)WaitFor(Gone, link_);
     }
 }

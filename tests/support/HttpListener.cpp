@@ -1,5 +1,7 @@
 #include "HttpListener.h"
 
+#include "base/ScopeExit.h"
+
 #include <ws2tcpip.h>
 
 #include <chrono>
@@ -27,7 +29,15 @@ HttpListener::HttpListener(Mode mode) : mode_(mode)
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
         throw std::runtime_error("WSAStartup failed");
     }
+    // The destructor does not run for a constructor that throws: until the thread serves,
+    // what was set up is undone here.
+    auto cleanup = ScopeExit([] { WSACleanup(); });
     listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    auto closeListener = ScopeExit([this] {
+        if (listener_ != INVALID_SOCKET) {
+            closesocket(listener_);
+        }
+    });
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -40,6 +50,8 @@ HttpListener::HttpListener(Mode mode) : mode_(mode)
     getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Serve(); });
+    closeListener.release();
+    cleanup.release();
 }
 
 HttpListener::~HttpListener()

@@ -6,7 +6,7 @@
 // single write: five fields in this order, each ended by a zero character (U+0000), the one
 // character none of them can hold:
 //
-//   1. kRecordMarker           the format's name, checked by the reader
+//   1. kMarker                 the format's name, checked by the reader
 //   2. command line            GetCommandLineW, exactly as the process got it
 //   3. current directory       GetCurrentDirectoryW at start
 //   4. parent process id       decimal digits, from a toolhelp snapshot of its own entry

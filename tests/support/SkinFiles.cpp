@@ -53,6 +53,32 @@ std::string Deflate(const std::string& data, bool raw)
     return out;
 }
 
+// A button strip of width x height: the Normal, Hover and Pressed frames stacked top to
+// bottom, each height / 3 rows of its colour; a remainder row is white.
+Picture StripPicture(int width, int height, Rgba normal, Rgba hover, Rgba pressed)
+{
+    Picture strip(width, height, Rgba{255, 255, 255, 255});
+    const int frame = height / 3;
+    strip.Fill(0, 0, width, frame, normal);
+    strip.Fill(0, frame, width, 2 * frame, hover);
+    strip.Fill(0, 2 * frame, width, 3 * frame, pressed);
+    return strip;
+}
+
+// The eight frame pieces wnd_00 to wnd_07, in the order top-left, top, top-right, left,
+// right, bottom-left, bottom, bottom-right: corners `f` square, edges one pixel long.
+// paint(index, width, height) draws each.
+template <typename Paint>
+void AddFramePieces(std::vector<ZipEntry>& entries, int f, Paint paint)
+{
+    const SIZE pieces[8] = {{f, f}, {1, f}, {f, f}, {f, 1}, {f, 1}, {f, f}, {1, f}, {f, f}};
+    for (int i = 0; i < 8; ++i) {
+        char name[32];
+        wsprintfA(name, "Skin/wnd_%02d.png", i);
+        entries.push_back({name, EncodePng(paint(i, static_cast<int>(pieces[i].cx), static_cast<int>(pieces[i].cy)))});
+    }
+}
+
 }  // namespace
 
 void Picture::Fill(int left, int top, int right, int bottom, Rgba colour)
@@ -62,16 +88,6 @@ void Picture::Fill(int left, int top, int right, int bottom, Rgba colour)
             at(x, y) = colour;
         }
     }
-}
-
-Picture StripPicture(int width, int height, Rgba normal, Rgba hover, Rgba pressed)
-{
-    Picture strip(width, height, Rgba{255, 255, 255, 255});
-    const int frame = height / 3;
-    strip.Fill(0, 0, width, frame, normal);
-    strip.Fill(0, frame, width, 2 * frame, hover);
-    strip.Fill(0, 2 * frame, width, 3 * frame, pressed);
-    return strip;
 }
 
 std::string EncodePng(const Picture& picture, bool alpha)
@@ -187,13 +203,8 @@ std::vector<ZipEntry> SkinEntries(const SkinLook& look)
     const int w = look.windowButton;
     entries.push_back({"Skin/min.png", EncodePng(StripPicture(w, 3 * w, look.minimise, look.minimise, look.minimise))});
     entries.push_back({"Skin/close.png", EncodePng(StripPicture(w, 3 * w, look.close, look.close, look.close))});
-    const int f = look.frame;
-    const SIZE pieces[8] = {{f, f}, {1, f}, {f, f}, {f, 1}, {f, 1}, {f, f}, {1, f}, {f, f}};
-    for (int i = 0; i < 8; ++i) {
-        char name[32];
-        wsprintfA(name, "Skin/wnd_%02d.png", i);
-        entries.push_back({name, EncodePng(Picture(pieces[i].cx, pieces[i].cy, look.frameColour))});
-    }
+    AddFramePieces(entries, look.frame,
+                   [&](int, int width, int height) { return Picture(width, height, look.frameColour); });
     return entries;
 }
 
@@ -278,9 +289,8 @@ std::vector<ZipEntry> DemoSkinEntries()
     entries.push_back({"Skin/close.png", EncodePng(WindowButtonStrip(28, true))});
     // Frame: 4-pixel pieces, darker at the outside, half transparent.
     const int f = 4;
-    const SIZE pieces[8] = {{f, f}, {1, f}, {f, f}, {f, 1}, {f, 1}, {f, f}, {1, f}, {f, f}};
-    for (int i = 0; i < 8; ++i) {
-        Picture piece(pieces[i].cx, pieces[i].cy);
+    AddFramePieces(entries, f, [f](int i, int width, int height) {
+        Picture piece(width, height);
         for (int y = 0; y < piece.height; ++y) {
             for (int x = 0; x < piece.width; ++x) {
                 // Distance from the window's outer edge for this piece.
@@ -293,10 +303,8 @@ std::vector<ZipEntry> DemoSkinEntries()
                 piece.at(x, y) = Rgba{10, 12, 30, alpha};
             }
         }
-        char name[32];
-        wsprintfA(name, "Skin/wnd_%02d.png", i);
-        entries.push_back({name, EncodePng(piece)});
-    }
+        return piece;
+    });
     return entries;
 }
 

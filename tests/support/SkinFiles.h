@@ -26,10 +26,6 @@ struct Picture {
     void Fill(int left, int top, int right, int bottom, Rgba colour);
 };
 
-// A button strip of width x height: the Normal, Hover and Pressed frames stacked top to
-// bottom, each height / 3 rows of its colour; a remainder row is white.
-[[nodiscard]] Picture StripPicture(int width, int height, Rgba normal, Rgba hover, Rgba pressed);
-
 // A PNG of 8-bit RGBA (colour type 6), or of 8-bit RGB (type 2, alpha dropped) when `alpha`
 // is false.
 [[nodiscard]] std::string EncodePng(const Picture& picture, bool alpha = true);

@@ -3,11 +3,11 @@
 // told to sleep): processes found by their parent's id and file name and waited for, and the
 // records of recorder copies awaited until they are all written.
 
+#include "ProcessSnapshot.h"
 #include "Recorder.h"
 #include "base/Handles.h"
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <initializer_list>
 #include <string>
@@ -21,18 +21,12 @@ namespace kickoff::test {
 inline std::vector<DWORD> ChildProcessIds(DWORD parent, const std::wstring& exeName)
 {
     std::vector<DWORD> ids;
-    UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) {
-        return ids;
-    }
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    ForEachProcess([&](const PROCESSENTRY32W& entry) {
         if (entry.th32ParentProcessID == parent && lstrcmpiW(entry.szExeFile, exeName.c_str()) == 0) {
             ids.push_back(entry.th32ProcessID);
         }
-        entry.dwSize = sizeof(entry);
-    }
+        return true;
+    });
     return ids;
 }
 

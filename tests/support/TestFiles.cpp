@@ -126,6 +126,24 @@ std::wstring ProgramDir()
     return dir.substr(0, dir.find_last_of(L'\\') + 1);
 }
 
+std::wstring CurrentDirectory()
+{
+    wchar_t buffer[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, buffer);
+    return buffer;
+}
+
+std::pair<std::uint32_t, std::uint64_t> FileIdentity(const std::wstring& path)
+{
+    UniqueFile file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !GetFileInformationByHandle(file.get(), &info)) {
+        return {0, 0};
+    }
+    return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 LogContents ReadLog(const std::wstring& path)
 {
     LogContents log;
@@ -170,6 +188,11 @@ std::string Narrow(const std::wstring& text)
                             nullptr);
     }
     return out;
+}
+
+std::wstring Quoted(const std::wstring& text)
+{
+    return L"\"" + text + L"\"";
 }
 
 }  // namespace kickoff::test

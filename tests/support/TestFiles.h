@@ -2,7 +2,9 @@
 // File helpers for tests: temporary folders that remove themselves, whole-file bytes, and the
 // launcher's UTF-16LE log read back as lines.
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kickoff::test {
@@ -34,6 +36,12 @@ void CopyTree(const std::wstring& from, const std::wstring& to);
 
 // The folder of the running test program, with a trailing backslash.
 [[nodiscard]] std::wstring ProgramDir();
+// The process's current folder, as GetCurrentDirectoryW gives it.
+[[nodiscard]] std::wstring CurrentDirectory();
+
+// Volume serial number and file index: the same for two names of one file (a hard link, a
+// rename), new for a copy. {0, 0} when the path cannot be opened.
+[[nodiscard]] std::pair<std::uint32_t, std::uint64_t> FileIdentity(const std::wstring& path);
 
 struct LogContents {
     bool exists = false;
@@ -49,5 +57,8 @@ struct LogContents {
 
 // Narrow/wide conversion for messages in assertions.
 [[nodiscard]] std::string Narrow(const std::wstring& text);
+
+// The text in double quotes, as a command line argument.
+[[nodiscard]] std::wstring Quoted(const std::wstring& text);
 
 }  // namespace kickoff::test

@@ -5,6 +5,8 @@
 // view's Uninstall key when this made it.
 // Header-only: the benchmarks use it without the test framework.
 
+#include "base/Handles.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -47,24 +49,20 @@ public:
     std::wstring Add(REGSAM view, const std::wstring& suffix)
     {
         const std::wstring name = prefix_ + suffix;
-        HKEY key = nullptr;
-        DWORD disposition = 0;
-        HKEY root = nullptr;
+        UniqueKey root;
         DWORD rootDisposition = 0;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_READ | view, nullptr, &root,
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_READ | view, nullptr, root.put(),
                             &rootDisposition) != ERROR_SUCCESS) {
             throw std::runtime_error("cannot create the Uninstall key");
         }
         if (rootDisposition == REG_CREATED_NEW_KEY) {
             madeRoots_.push_back(view);
         }
-        const LSTATUS status =
-            RegCreateKeyExW(root, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &key, &disposition);
-        RegCloseKey(root);
-        if (status != ERROR_SUCCESS) {
+        UniqueKey key;
+        if (RegCreateKeyExW(root.get(), name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, key.put(),
+                            nullptr) != ERROR_SUCCESS) {
             throw std::runtime_error("cannot create an uninstall entry");
         }
-        RegCloseKey(key);
         entries_.push_back({view, name});
         return name;
     }
@@ -73,14 +71,12 @@ public:
     void SetValue(REGSAM view, const std::wstring& name, const wchar_t* valueName, DWORD type, const void* data,
                   DWORD bytes)
     {
-        HKEY key = nullptr;
+        UniqueKey key;
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(kKey) + L"\\" + name).c_str(), 0, KEY_SET_VALUE | view,
-                          &key) != ERROR_SUCCESS) {
+                          key.put()) != ERROR_SUCCESS) {
             throw std::runtime_error("cannot open an uninstall entry");
         }
-        const LSTATUS status = RegSetValueExW(key, valueName, 0, type, static_cast<const BYTE*>(data), bytes);
-        RegCloseKey(key);
-        if (status != ERROR_SUCCESS) {
+        if (RegSetValueExW(key.get(), valueName, 0, type, static_cast<const BYTE*>(data), bytes) != ERROR_SUCCESS) {
             throw std::runtime_error("cannot set a value of an uninstall entry");
         }
     }
@@ -110,15 +106,16 @@ private:
     {
         const std::wstring own = ProcessPrefix();
         for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
-            HKEY root = nullptr;
-            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ | view, &root) != ERROR_SUCCESS) {
+            UniqueKey root;
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ | view, root.put()) != ERROR_SUCCESS) {
                 continue;
             }
             std::vector<std::wstring> stale;
             wchar_t name[256];
             for (DWORD index = 0;; ++index) {
                 DWORD chars = 256;
-                if (RegEnumKeyExW(root, index, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+                if (RegEnumKeyExW(root.get(), index, name, &chars, nullptr, nullptr, nullptr, nullptr) !=
+                    ERROR_SUCCESS) {
                     break;
                 }
                 const std::wstring entry = name;
@@ -127,23 +124,23 @@ private:
                 }
             }
             for (const std::wstring& entry : stale) {
-                RegDeleteKeyExW(root, entry.c_str(), view, 0);
+                RegDeleteKeyExW(root.get(), entry.c_str(), view, 0);
             }
-            RegCloseKey(root);
         }
     }
 
     static void RemoveRootWhenEmpty(REGSAM view)
     {
-        HKEY root = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ | view, &root) != ERROR_SUCCESS) {
-            return;
-        }
         DWORD subkeys = 1;
         DWORD values = 1;
-        RegQueryInfoKeyW(root, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
-                         nullptr, nullptr);
-        RegCloseKey(root);
+        {
+            UniqueKey root;
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ | view, root.put()) != ERROR_SUCCESS) {
+                return;
+            }
+            RegQueryInfoKeyW(root.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                             nullptr, nullptr, nullptr);
+        }
         if (subkeys == 0 && values == 0) {
             RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kKey, view, 0);
         }

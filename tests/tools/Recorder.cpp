@@ -3,11 +3,12 @@
 // Copied under the name of a program a test expects to be started (setup.exe, cmd.exe, ...),
 // it lets the test assert what was started, not only what was logged. Then it exits with
 // the code it is told, optionally after a wait.
+#include "ProcessSnapshot.h"
 #include "RecordFormat.h"
+#include "base/Handles.h"
 #include "base/TextEncoding.h"
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <cwchar>
 #include <string>
@@ -53,22 +54,15 @@ std::wstring Variable(const wchar_t* name, bool& set)
 
 DWORD ParentProcessId()
 {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return 0;
-    }
     const DWORD self = GetCurrentProcessId();
     DWORD parent = 0;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ProcessID == self) {
-            parent = entry.th32ParentProcessID;
-            break;
+    kickoff::test::ForEachProcess([&](const PROCESSENTRY32W& entry) {
+        if (entry.th32ProcessID != self) {
+            return true;
         }
-        entry.dwSize = sizeof(entry);
-    }
-    CloseHandle(snapshot);
+        parent = entry.th32ParentProcessID;
+        return false;
+    });
     return parent;
 }
 
@@ -91,16 +85,14 @@ bool ParseNumber(const std::wstring& text, DWORD& number)
 // The text of a small file of ASCII digits; false when it cannot be read.
 bool ReadSmallFile(const std::wstring& path, std::wstring& text)
 {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const kickoff::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         return false;
     }
     char bytes[64] = {};
     DWORD read = 0;
-    const BOOL ok = ReadFile(file, bytes, sizeof(bytes) - 1, &read, nullptr);
-    CloseHandle(file);
-    if (!ok) {
+    if (!ReadFile(file.get(), bytes, sizeof(bytes) - 1, &read, nullptr)) {
         return false;
     }
     text.assign(bytes, bytes + read);
@@ -110,23 +102,22 @@ bool ReadSmallFile(const std::wstring& path, std::wstring& text)
 // Appends the record with one write; a second recorder writing at the same time waits.
 bool AppendRecord(const std::wstring& path, const std::wstring& recordText)
 {
-    HANDLE file = INVALID_HANDLE_VALUE;
+    kickoff::UniqueFile file;
     for (int attempt = 0; attempt < 200; ++attempt) {
-        file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) {
+        file.reset(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file || GetLastError() != ERROR_SHARING_VIOLATION) {
             break;
         }
         Sleep(10);
     }
-    if (file == INVALID_HANDLE_VALUE) {
+    if (!file) {
         return false;
     }
     const std::string bytes = kickoff::Utf16LeFromWide(recordText);
     DWORD written = 0;
-    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size();
+    return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
 }
 
 }  // namespace

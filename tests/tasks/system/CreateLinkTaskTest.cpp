@@ -6,7 +6,6 @@
 #include "CaseNames.h"
 #include "LoggedTest.h"
 #include "StartedPrograms.h"
-#include "base/Handles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +15,6 @@ using namespace kickoff;
 using namespace kickoff::test;
 
 namespace {
-
-// Volume serial number and file index: the same for two names of one file.
-std::pair<DWORD, ULONGLONG> FileIdentity(const std::wstring& path)
-{
-    UniqueFile file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!file || !GetFileInformationByHandle(file.get(), &info)) {
-        return {0, 0};
-    }
-    return {info.dwVolumeSerialNumber, (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
 
 class CreateLinkTaskTest : public LoggedTest {
 protected:

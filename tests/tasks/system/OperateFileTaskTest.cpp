@@ -37,18 +37,6 @@ bool IsFolderAt(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Volume serial and file index: the same after a rename, new after a copy.
-std::uint64_t FileIndex(const std::wstring& path)
-{
-    UniqueFile file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!file || !GetFileInformationByHandle(file.get(), &info)) {
-        return 0;
-    }
-    return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-}
-
 class OperateFileTaskTest : public LoggedTest {
 protected:
     // Runs a task named file_1 in order, as the runner does, and checks that it leaves the
@@ -191,12 +179,12 @@ TEST_P(RenameTest, MoveOnOneDriveRenamesInOneStep)
     if (c.existingTarget != nullptr) {
         WriteBytes(dst, c.existingTarget);
     }
-    const std::uint64_t index = FileIndex(src);
+    const auto identity = FileIdentity(src);
     Run(c.op, src, dst);
 
     if (c.moved) {
         EXPECT_FALSE(FileExists(src));
-        EXPECT_EQ(FileIndex(dst), index);  // the same file under a new name: no copy was made
+        EXPECT_EQ(FileIdentity(dst), identity);  // the same file under a new name: no copy was made
         EXPECT_EQ(ReadBytes(c.folder ? dst + L"\\inner.txt" : dst), "moved");
         EXPECT_THAT(LogLines(), ElementsAre(Summary(L"[Info] file_1 MoveFileEx Success", src + L"->" + dst)));
     } else {
@@ -260,11 +248,11 @@ TEST_P(MoveOntoFolderTest, FolderOntoAnExistingFolderOnOneDriveCopiesThenDeletes
     WriteBytes(src + L"\\data\\level.pak", "new level");
     WriteBytes(dst + L"\\data\\level.pak", "old level");
     WriteBytes(dst + L"\\game.exe", "exe");
-    const std::uint64_t index = FileIndex(src + L"\\patch.dll");
+    const auto identity = FileIdentity(src + L"\\patch.dll");
     Run(GetParam().op, src, dst);
 
     EXPECT_EQ(ReadBytes(dst + L"\\patch.dll"), "new dll");
-    EXPECT_NE(FileIndex(dst + L"\\patch.dll"), index);  // copied, not renamed
+    EXPECT_NE(FileIdentity(dst + L"\\patch.dll"), identity);  // copied, not renamed
     EXPECT_EQ(ReadBytes(dst + L"\\game.exe"), "exe");
     std::vector<std::wstring> lines = LogLines();
     if (GetParam().sourceDeleted) {

@@ -32,13 +32,6 @@ namespace {
     return ScopeExit([name] { SetEnvironmentVariableW(name, nullptr); });
 }
 
-std::wstring CurrentDirectory()
-{
-    wchar_t buffer[MAX_PATH] = {};
-    GetCurrentDirectoryW(MAX_PATH, buffer);
-    return buffer;
-}
-
 // ---- ShellRun and the COM apartment of the calling thread ----
 
 // Counts what happens to COM on the thread it is registered on.

@@ -20,18 +20,6 @@ using namespace kickoff::test;
 
 namespace {
 
-std::wstring CurrentDirectory()
-{
-    wchar_t buffer[MAX_PATH] = {};
-    GetCurrentDirectoryW(MAX_PATH, buffer);
-    return buffer;
-}
-
-std::wstring Quoted(const std::wstring& text)
-{
-    return L"\"" + text + L"\"";
-}
-
 // A batch file (ANSI) of one line that starts `program` with `parameters`.
 void WriteBatch(const std::wstring& path, const std::wstring& program, const std::string& parameters)
 {
