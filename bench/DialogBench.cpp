@@ -6,6 +6,7 @@
 // gamepatch\gconfig.ini beside itself. Usage: DialogBench [rounds]
 #include "SkinFiles.h"
 #include "TestFiles.h"
+#include "Timing.h"
 #include "core/LaunchContext.h"
 #include "dialog/ShowKickoffDlgTask.h"
 #include "dialog/SkinPackage.h"
@@ -21,6 +22,7 @@
 #include <vector>
 
 using namespace kickoff;
+using kickoff::bench::Median;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -62,12 +64,6 @@ double Ms(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -92,8 +88,9 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "DialogBench: the skin package did not open (%lu)\n", GetLastError());
         return 1;
     }
-    const std::vector<const wchar_t*> names = {L"Skin/background.png", L"Skin/multi_button.png", L"Skin/min.png",
-                                               L"Skin/close.png", L"Skin/wnd_00.png", L"Skin/wnd_01.png"};
+    const std::vector<const wchar_t*> names = {kBackgroundImage.second, kButtonStripImage.second,
+                                               kMinimiseImage.second,   kCloseImage.second,
+                                               kFrameImages[0],         kFrameImages[1]};
     std::vector<double> decodeMs;
     for (const wchar_t* name : names) {
         std::vector<double> times;
@@ -108,7 +105,7 @@ int wmain(int argc, wchar_t** argv)
     std::vector<double> missTimes;
     for (int i = 0; i < rounds; ++i) {
         const auto start = Clock::now();
-        (void)LoadSkinImage(L"Skin/背景.png");
+        (void)LoadSkinImage(kBackgroundImage.first);
         missTimes.push_back(Ms(Clock::now() - start));
     }
 

@@ -8,7 +8,8 @@
 namespace kickoff {
 
 // Enters a single-threaded apartment (COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE) and
-// leaves it at the end of the scope, only when entering succeeded:
+// leaves it at the end of the scope, only when entering succeeded (keeping the thread's
+// last-error code, as the owners of base/Handles.h do):
 //   S_OK    the scope made the thread's apartment; its end tears the apartment down.
 //   S_FALSE the thread was in an STA already; COM counted one more use, which the scope's end
 //           gives back, so the apartment stays up until the owner that made it ends.
@@ -23,7 +24,9 @@ public:
     ~ComApartmentScope()
     {
         if (SUCCEEDED(result_)) {
+            const DWORD saved = GetLastError();
             CoUninitialize();
+            SetLastError(saved);
         }
     }
     ComApartmentScope(const ComApartmentScope&) = delete;

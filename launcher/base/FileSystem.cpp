@@ -24,11 +24,6 @@ bool IsDotEntry(const wchar_t* name) noexcept
     return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
-bool IsFolder(DWORD attributes) noexcept
-{
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 // folder\name, with no second separator after a folder that ends in one (a drive root).
 std::wstring Join(const std::wstring& folder, const wchar_t* name)
 {
@@ -40,12 +35,11 @@ std::wstring Join(const std::wstring& folder, const wchar_t* name)
     return path;
 }
 
-// Join, refused when the result would not fit `capacity` characters.
-bool JoinFits(const std::wstring& folder, const wchar_t* name, std::wstring& path,
-              std::size_t capacity = kFilePathChars)
+// Join, refused when the result would not fit kFilePathChars characters.
+bool JoinFits(const std::wstring& folder, const wchar_t* name, std::wstring& path)
 {
     const std::size_t length = folder.size() + 1 + std::wcslen(name);
-    if (length > capacity) {
+    if (length > kFilePathChars) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return false;
     }
@@ -119,10 +113,10 @@ public:
         if (!IsFolder(GetFileAttributesW(folder.c_str()))) {
             return;
         }
-        std::wstring pattern;
-        if (folder.size() > kFilePathChars || !JoinFits(folder, L"*.*", pattern, kListPatternChars)) {
+        if (folder.size() > kFilePathChars) {
             return;
         }
+        const std::wstring pattern = Join(folder, L"*.*");
         WIN32_FIND_DATAW entry{};
         UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
                                          FIND_FIRST_EX_LARGE_FETCH));

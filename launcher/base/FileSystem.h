@@ -18,8 +18,6 @@ namespace kickoff {
 // characters. A longer path is refused with ERROR_FILENAME_EXCED_RANGE, never cut (a cut
 // path would name another file).
 constexpr std::size_t kFilePathChars = 259;
-// The listing pattern folder\*.* of the walk: a buffer of 520 characters.
-constexpr std::size_t kListPatternChars = 519;
 
 // Called by WalkDirectory for each entry of a folder the walk does not enter (files, and the
 // folders below), then once more with a null entry when the folder is finished. The target
@@ -41,6 +39,13 @@ enum class EmptyFolders {
     Skip,    // target folders are created only when a file is copied into them
     Create,  // every folder of the source appears at the target
 };
+
+// True for attributes (of GetFileAttributesW) of an existing folder; false for
+// INVALID_FILE_ATTRIBUTES.
+[[nodiscard]] constexpr bool IsFolder(DWORD attributes) noexcept
+{
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 // True for attributes of a folder link.
 [[nodiscard]] constexpr bool IsFolderLink(DWORD attributes) noexcept

@@ -24,6 +24,22 @@ std::wstring ToWide(UINT codePage, const std::string& text)
     return wide;
 }
 
+// A character the code page cannot hold becomes its default character.
+std::string FromWide(UINT codePage, const std::wstring& text)
+{
+    if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) {
+        return {};
+    }
+    const int length = static_cast<int>(text.size());
+    const int bytes = WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) {
+        return {};
+    }
+    std::string narrow(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(codePage, 0, text.data(), length, narrow.data(), bytes, nullptr, nullptr);
+    return narrow;
+}
+
 }  // namespace
 
 std::wstring AnsiToWide(const std::string& text)
@@ -38,17 +54,12 @@ std::wstring Utf8ToWide(const std::string& text)
 
 std::string WideToUtf8(const std::wstring& text)
 {
-    if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) {
-        return {};
-    }
-    const int length = static_cast<int>(text.size());
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) {
-        return {};
-    }
-    std::string narrow(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), length, narrow.data(), bytes, nullptr, nullptr);
-    return narrow;
+    return FromWide(CP_UTF8, text);
+}
+
+std::string WideToAnsi(const std::wstring& text)
+{
+    return FromWide(CP_ACP, text);
 }
 
 std::wstring WideFromUtf16Le(const std::string& bytes)

@@ -10,6 +10,8 @@ namespace kickoff {
 [[nodiscard]] std::wstring AnsiToWide(const std::string& text);
 [[nodiscard]] std::wstring Utf8ToWide(const std::string& text);
 [[nodiscard]] std::string WideToUtf8(const std::wstring& text);
+// A character the ANSI code page cannot hold becomes its default character ("?").
+[[nodiscard]] std::string WideToAnsi(const std::wstring& text);
 
 // UTF-16LE bytes to UTF-16 text and back, unit for unit (no check of surrogate pairs, a
 // byte-order mark is a character like any other). An odd byte count is completed with a

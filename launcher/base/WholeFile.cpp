@@ -6,7 +6,7 @@
 
 namespace kickoff {
 
-bool ReadWholeFile(const std::wstring& path, std::string& bytes)
+bool ReadWholeFile(const std::wstring& path, std::string& bytes, std::uint64_t maxBytes)
 {
     UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -17,7 +17,7 @@ bool ReadWholeFile(const std::wstring& path, std::string& bytes)
     if (!GetFileSizeEx(file.get(), &size)) {
         return false;
     }
-    if (size.HighPart != 0) {
+    if (size.HighPart != 0 || static_cast<std::uint64_t>(size.QuadPart) > maxBytes) {
         SetLastError(ERROR_FILE_TOO_LARGE);
         return false;
     }

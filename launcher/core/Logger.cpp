@@ -77,7 +77,6 @@ Logger::Sink Logger::SetSink(Sink sink)
 {
     Sink previous = std::move(sink_);
     sink_ = std::move(sink);
-    sinkSet_ = static_cast<bool>(sink_);
     return previous;
 }
 
@@ -127,10 +126,10 @@ void Logger::Close()
 
 void Logger::Print(std::int32_t level, const wchar_t* format, ...)
 {
-    if ((!open_ && !sinkSet_) || format == nullptr) {
+    if ((!open_ && !sink_) || format == nullptr) {
         return;
     }
-    if (sinkSet_) {
+    if (sink_) {
         wchar_t text[kLineChars] = {};
         va_list args;
         va_start(args, format);

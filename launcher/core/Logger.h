@@ -56,8 +56,8 @@ private:
     // Mirrors file_.valid() so that Print can return before formatting without the lock.
     std::atomic<bool> open_{false};
     std::mutex lock_;
+    // Read by Print without the lock: SetSink is only called while no other thread logs.
     Sink sink_;
-    std::atomic<bool> sinkSet_{false};
 };
 
 // The log file's name for a program's module path: "gamepatch\" + file name without its

@@ -22,10 +22,10 @@ namespace {
 
 UniqueHandle StartPrerequisiteThread()
 {
-    // The body owns the job: it is moved into the thread with the body and freed there, or
-    // here by StartThread when no thread starts (the tasks then run without waiting).
-    return StartThread(L"Prerequisite Check",
-                       [job = PrerequisiteJob{ExeDir()}] { RunPrerequisites(job.dir); });
+    // The body owns its copy of the program's folder: it is moved into the thread with the body
+    // and freed there, or here by StartThread when no thread starts (the tasks then run
+    // without waiting).
+    return StartThread(L"Prerequisite Check", [dir = ExeDir()] { RunPrerequisites(dir); });
 }
 
 void RunUsageReport(const LaunchContext& context)

@@ -231,9 +231,9 @@ void CKickoffExDlg::Layout(int cx, int cy)
     }
     clientSize_ = SIZE{cx, cy};
     // The system owns the region once it is set.
-    if (HRGN region = CreateRoundRectRgn(0, 0, cx, cy, kCornerEllipse, kCornerEllipse)) {
-        if (SetWindowRgn(window_, region, TRUE) == 0) {
-            DeleteObject(region);
+    if (UniqueRegion region{CreateRoundRectRgn(0, 0, cx, cy, kCornerEllipse, kCornerEllipse)}) {
+        if (SetWindowRgn(window_, region.get(), TRUE) != 0) {
+            (void)region.release();
         }
     }
 

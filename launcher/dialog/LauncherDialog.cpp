@@ -14,21 +14,9 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
-#include <cstdio>
-
 namespace kickoff {
 
 namespace {
-
-// The skin check's message box text: a buffer of 200 characters.
-constexpr std::size_t kSkinErrorChars = 200;
-
-std::wstring ButtonKey(const wchar_t* format, std::int32_t number)
-{
-    wchar_t key[32] = {};
-    _snwprintf_s(key, _countof(key), _TRUNCATE, format, number);
-    return key;
-}
 
 // Not ShellRun: the dialog writes no log, and a target that cannot be opened shows no error
 // box either.
@@ -78,10 +66,10 @@ DialogConfig ReadDialogConfig(const SectionReader& keys)
     }
     for (std::int32_t n = 1; n <= count; ++n) {
         ButtonConfig button;
-        button.caption = keys.Raw(ButtonKey(L"btn%dCaption", n).c_str(), kDialogKeyChars);
-        button.exe = keys.Raw(ButtonKey(L"btn%dExe", n).c_str(), kDialogKeyChars);
-        button.param = keys.Raw(ButtonKey(L"btn%dParam", n).c_str(), kDialogKeyChars);
-        button.closeDlg = keys.Int(ButtonKey(L"btn%dCloseDlg", n).c_str(), 1);
+        button.caption = keys.Raw(FormatText(L"btn%dCaption", n).c_str(), kDialogKeyChars);
+        button.exe = keys.Raw(FormatText(L"btn%dExe", n).c_str(), kDialogKeyChars);
+        button.param = keys.Raw(FormatText(L"btn%dParam", n).c_str(), kDialogKeyChars);
+        button.closeDlg = keys.Int(FormatText(L"btn%dCloseDlg", n).c_str(), 1);
         config.buttons.push_back(std::move(button));
     }
     return config;
@@ -128,9 +116,8 @@ int ShowLauncherDialog(const std::wstring& configPath, const std::wstring& secti
     std::unique_ptr<SkinImage> background = LoadSkinImage(kBackgroundImage);
     if (!strip || !background) {
         const DWORD error = GetLastError();
-        wchar_t text[kSkinErrorChars] = {};
-        _snwprintf_s(text, _countof(text), _TRUNCATE, L"加载皮肤文件失败 %d，请确认！", static_cast<int>(error));
-        MessageBoxW(GetActiveWindow(), text, L"Error", MB_ICONERROR);
+        const std::wstring text = FormatText(L"加载皮肤文件失败 %d，请确认！", static_cast<int>(error));
+        MessageBoxW(GetActiveWindow(), text.c_str(), L"Error", MB_ICONERROR);
         return 0;
     }
     FitButtons(section, *strip, *background, config);
@@ -147,7 +134,7 @@ void CheckLauncherDialog(TaskCheck& check)
     }
     for (std::size_t i = 0; i < config.buttons.size(); ++i) {
         const ButtonConfig& button = config.buttons[i];
-        const std::wstring key = ButtonKey(L"btn%dExe", static_cast<std::int32_t>(i + 1));
+        const std::wstring key = FormatText(L"btn%dExe", static_cast<std::int32_t>(i + 1));
         check.OnKey(key);
         if (button.exe.empty()) {
             check.Warn(L"Empty: the button opens nothing");

@@ -1,9 +1,10 @@
 #include "dialog/SkinPackage.h"
 
-#include "base/Handles.h"
 #include "base/ScopeExit.h"
+#include "base/WholeFile.h"
 #include "core/LaunchContext.h"
 
+#include <windows.h>
 #include <minizip/unzip.h>
 #include <objidl.h>
 #include <gdiplus.h>
@@ -189,35 +190,15 @@ void SkinPackage::Close() noexcept
 bool SkinPackage::Open(const std::wstring& path)
 {
     Close();
-    UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!file) {
-        return false;
-    }
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size)) {
-        return false;
-    }
-    if (static_cast<std::uint64_t>(size.QuadPart) > kMaxSkinPackageBytes) {
-        SetLastError(ERROR_FILE_TOO_LARGE);
-        return false;
-    }
     try {
-        // One byte more, set to 0, as the package has always been held.
-        content_.assign(static_cast<std::size_t>(size.QuadPart) + 1, 0);
+        if (!ReadWholeFile(path, content_, kMaxSkinPackageBytes)) {
+            return false;
+        }
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
-    DWORD read = 0;
-    const DWORD wanted = static_cast<DWORD>(size.QuadPart);
-    if (!ReadFile(file.get(), content_.data(), wanted, &read, nullptr)) {
-        return false;
-    }
-    if (read != wanted) {
-        SetLastError(ERROR_HANDLE_EOF);
-        return false;
-    }
-    file_ = MemoryFile{content_.data(), read, 0};
+    file_ = MemoryFile{reinterpret_cast<const std::uint8_t*>(content_.data()), content_.size(), 0};
     zlib_filefunc64_def functions{};
     functions.zopen64_file = MemoryOpen;
     functions.zread_file = MemoryRead;
@@ -325,41 +306,36 @@ std::unique_ptr<SkinImage> SkinPackage::LoadImage(const SkinImageNames& names)
 
 namespace {
 
-struct ProcessSkin {
-    SkinPackage package;
-    bool opened = false;
-};
-
-ProcessSkin& Skin()
+// The package of the process, opened once.
+SkinPackage& Skin()
 {
-    static ProcessSkin skin;
-    return skin;
+    static SkinPackage package;
+    return package;
 }
 
 }  // namespace
 
 bool OpenSkinPackage()
 {
-    ProcessSkin& skin = Skin();
-    if (skin.opened) {
+    SkinPackage& package = Skin();
+    if (package.isOpen()) {
         return true;
     }
     if (ExeDir().empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    skin.opened = skin.package.Open(ExeDir() + L"gamepatch\\Res.dat");
-    return skin.opened;
+    return package.Open(ExeDir() + L"gamepatch\\Res.dat");
 }
 
 std::unique_ptr<SkinImage> LoadSkinImage(const std::wstring& name)
 {
-    return Skin().package.LoadImage(name);
+    return Skin().LoadImage(name);
 }
 
 std::unique_ptr<SkinImage> LoadSkinImage(const SkinImageNames& names)
 {
-    return Skin().package.LoadImage(names);
+    return Skin().LoadImage(names);
 }
 
 }  // namespace kickoff

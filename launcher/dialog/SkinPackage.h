@@ -73,7 +73,7 @@ public:
 
 private:
 
-    std::vector<std::uint8_t> content_;
+    std::string content_;
     MemoryFile file_;
     void* zip_ = nullptr;  // unzFile over file_
 };

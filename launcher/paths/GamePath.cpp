@@ -16,17 +16,6 @@ constexpr DWORD kRecordBytes = 1040;
 constexpr DWORD kDriveStringsChars = 260;
 constexpr const wchar_t* kMarkerFile = L"6d61726b65722e6469736b2e726f6f74\\6d61726b65722e6469736b2e726f6f74.fpt";
 
-UniqueKey OpenClientKey(const std::wstring& subkey)
-{
-    UniqueKey key;
-    const LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, key.put());
-    if (status != ERROR_SUCCESS) {
-        SetLastError(static_cast<DWORD>(status));
-        return UniqueKey();
-    }
-    return key;
-}
-
 // The SSD game disk's letter, or 0 when the client names none.
 wchar_t SsdDiskLetter()
 {
@@ -90,6 +79,17 @@ std::uint64_t MarkerTime(const std::wstring& directory)
 }
 
 }  // namespace
+
+UniqueKey OpenClientKey(const std::wstring& subkey)
+{
+    UniqueKey key;
+    const LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, key.put());
+    if (status != ERROR_SUCCESS) {
+        SetLastError(static_cast<DWORD>(status));
+        return UniqueKey();
+    }
+    return key;
+}
 
 bool GetRegGamePath(std::int32_t gid, std::wstring& directory)
 {

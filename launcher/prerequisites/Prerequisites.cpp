@@ -2,11 +2,13 @@
 
 #include "base/Handles.h"
 #include "base/TextHelpers.h"
+#include "config/SectionReader.h"
 #include "core/Logger.h"
 
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <iterator>
 #include <string_view>
 
 namespace kickoff {
@@ -22,23 +24,6 @@ constexpr DWORD kDisplayNameChars = 32767;
 // A version resource is at most 64 KB (its length field is 16 bits); the size the system asks
 // for may be about twice that. Anything larger is not a version resource we can trust.
 constexpr DWORD kVersionInfoBytes = 256 * 1024;
-
-// The value of one key of a runtime section, read whole. False when it is longer than
-// kRuntimeValueChars: the read would have cut it into a different path or name.
-[[nodiscard]] bool ReadValue(const std::wstring& configPath, const std::wstring& section, const wchar_t* key,
-                             std::wstring& value)
-{
-    // One character more than a value may hold: a value that fills the buffer was cut.
-    std::wstring buffer(kRuntimeValueChars + 2, L'\0');
-    const DWORD length = GetPrivateProfileStringW(section.c_str(), key, L"", buffer.data(),
-                                                  static_cast<DWORD>(buffer.size()), configPath.c_str());
-    if (length > kRuntimeValueChars) {
-        return false;
-    }
-    buffer.resize(length);
-    value = std::move(buffer);
-    return true;
-}
 
 [[nodiscard]] bool SystemIsWindows7OrLater()
 {
@@ -203,30 +188,29 @@ std::vector<RuntimeItem> ReadRuntimeItems(const std::wstring& configPath)
         item.section = L"runtime_" + std::to_wstring(n);
         // The list ends at the first section that is missing or has no valid type, even when
         // later numbers exist.
-        item.checkType =
-            static_cast<std::int32_t>(GetPrivateProfileIntW(item.section.c_str(), L"checkType", 0, configPath.c_str()));
+        const SectionReader reader(configPath, item.section);
+        item.checkType = reader.Int(kRuntimeItemKeys[0], 0);
         if (item.checkType < kCheckFileVersion || item.checkType > kCheckDisplayName64) {
             break;
         }
 
+        // The text keys, in the order of kRuntimeItemKeys after checkType; the last two are
+        // read from Windows 7 on.
         std::wstring fileWin7;
         std::wstring paramWin7;
-        struct Key {
-            const wchar_t* name;
-            std::wstring* value;
-            bool read;
-        };
-        const Key keys[] = {
-            {L"checkPath", &item.checkPath, true},    {L"checkVerion", &item.checkVersion, true},
-            {L"instName", &item.instName, true},      {L"instFile", &item.instFile, true},
-            {L"instParam", &item.instParam, true},    {L"instFileWin7", &fileWin7, windows7},
-            {L"instParamWin7", &paramWin7, windows7},
-        };
+        std::wstring* const values[] = {&item.checkPath, &item.checkVersion, &item.instName, &item.instFile,
+                                        &item.instParam, &fileWin7,          &paramWin7};
+        static_assert(std::size(values) + 1 == std::size(kRuntimeItemKeys));
+        const std::size_t count = windows7 ? std::size(values) : std::size(values) - 2;
         bool whole = true;
-        for (const Key& key : keys) {
-            if (key.read && !ReadValue(configPath, item.section, key.name, *key.value)) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const wchar_t* key = kRuntimeItemKeys[i + 1];
+            // One character more than a value may hold: a value that fills the buffer was cut,
+            // and a cut value would name another path or program; the item is left out.
+            *values[i] = reader.Raw(key, kRuntimeValueChars + 2);
+            if (values[i]->size() > kRuntimeValueChars) {
                 Logger::Instance().Print(Error, L"MSG: %s %s Over %u Characters, Item Skipped", item.section.c_str(),
-                                         key.name, static_cast<unsigned>(kRuntimeValueChars));
+                                         key, static_cast<unsigned>(kRuntimeValueChars));
                 whole = false;
                 break;
             }

@@ -11,11 +11,6 @@
 
 namespace kickoff {
 
-// The record handed to the prerequisite thread: the thread's body owns it (base/Thread.h).
-struct PrerequisiteJob {
-    std::wstring dir;  // the program's folder, with a trailing backslash
-};
-
 // How an item tells whether its package is already on the seat (key checkType).
 enum CheckType : std::int32_t {
     kCheckFileVersion = 1,    // checkPath's file version equals checkVerion

@@ -2,6 +2,7 @@
 
 #include "base/Handles.h"
 #include "base/InternetHandles.h"
+#include "base/TextEncoding.h"
 #include "core/Logger.h"
 #include "paths/GamePath.h"
 
@@ -24,20 +25,6 @@ constexpr char kAgent[] = "Mozilla/4.0 (compatible; Indy Library)";
 constexpr char kHeaders[] = "Content-Type: application/x-www-form-urlencoded\r\n"
                             "Accept: text/html, */*\r\n"
                             "User-Agent: Mozilla/4.0 (compatible;Indy Library)\r\n";
-
-std::string WideToAnsi(const std::wstring& text)
-{
-    if (text.empty()) {
-        return {};
-    }
-    const int length = static_cast<int>(text.size());
-    const int bytes = WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
-    if (bytes > 0) {
-        WideCharToMultiByte(CP_ACP, 0, text.data(), length, narrow.data(), bytes, nullptr, nullptr);
-    }
-    return narrow;
-}
 
 // A REG_SZ value of at most `maxChars` characters; false when missing, of another type or
 // longer.
@@ -154,9 +141,8 @@ bool ReadReportSettings(ReportSettings& settings)
 
 bool ReadNbid(std::wstring& text)
 {
-    UniqueKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kClientKeyPath, 0, KEY_READ | KEY_WOW64_32KEY, key.put()) !=
-        ERROR_SUCCESS) {
+    const UniqueKey key = OpenClientKey(kClientKeyPath);
+    if (!key) {
         return false;
     }
     wchar_t value[kNbidBytes / sizeof(wchar_t)] = {};

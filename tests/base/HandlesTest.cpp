@@ -387,6 +387,63 @@ TEST(ComApartmentScopeTest, OnlyTheScopeThatMadeTheApartmentTearsItDown)
     EXPECT_EQ(afterOuter, S_OK);     // the owning scope tore it down
 }
 
+// A class object whose last release sets a code of its own: leaving the apartment revokes the
+// class objects registered in it, so the teardown runs code that writes the last-error code.
+class CodeSettingObject : public IUnknown {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        if (iid != IID_IUnknown) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        *object = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        if (--references_ == 0) {
+            released = true;
+            SetLastError(ERROR_ACCESS_DENIED);
+        }
+        return references_;
+    }
+
+    bool released = false;
+
+private:
+    ULONG references_ = 1;
+};
+
+// Any class id will do: the object is only registered, never created.
+constexpr CLSID kProbeClass = {0x6b1c2f4e, 0x93d7, 0x4a5b, {0x8e, 0x21, 0x5f, 0x0a, 0x7c, 0x3d, 0x94, 0xb6}};
+
+TEST(ComApartmentScopeTest, LeavingTheApartmentKeepsTheLastErrorCode)
+{
+    CodeSettingObject object;
+    HRESULT scopeResult = E_FAIL;
+    HRESULT registered = E_FAIL;
+    DWORD errorAfter = 0;
+    std::thread([&] {
+        {
+            ComApartmentScope scope;
+            scopeResult = scope.result();
+            DWORD cookie = 0;
+            registered = CoRegisterClassObject(kProbeClass, &object, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+            object.Release();  // the registration holds the only reference left
+            SetLastError(kMarker);
+        }
+        errorAfter = GetLastError();
+    }).join();
+
+    ASSERT_EQ(scopeResult, S_OK);  // the scope's end tore the apartment down
+    ASSERT_EQ(registered, S_OK);
+    EXPECT_TRUE(object.released);  // the teardown did set a code of its own
+    EXPECT_EQ(errorAfter, kMarker);
+}
+
 TEST(ComApartmentScopeTest, AThreadInTheMultiThreadedApartmentIsLeftAsItIs)
 {
     HRESULT mta = E_FAIL;

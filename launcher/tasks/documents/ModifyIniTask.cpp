@@ -60,9 +60,8 @@ std::wstring DecodeIni(const std::string& bytes, bool& ansi)
     ansi = false;
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        std::wstring text((bytes.size() - 2) / 2, L'\0');
-        std::memcpy(text.data(), bytes.data() + 2, text.size() * sizeof(wchar_t));
-        return text;
+        // An odd last byte is not part of any character.
+        return WideFromUtf16Le(bytes.substr(2, (bytes.size() - 2) / 2 * 2));
     }
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         return Utf8ToWide(bytes.substr(3));
@@ -105,15 +104,7 @@ IniEntries ParseIniEntries(const std::wstring& text)
 // code page can hold.
 std::wstring AsStored(const std::wstring& value, bool ansi)
 {
-    if (!ansi || value.empty()) {
-        return TrimIni(value);
-    }
-    const int bytes = WideCharToMultiByte(CP_ACP, 0, value.data(), static_cast<int>(value.size()), nullptr, 0,
-                                          nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-    WideCharToMultiByte(CP_ACP, 0, value.data(), static_cast<int>(value.size()), narrow.data(), bytes, nullptr,
-                        nullptr);
-    return TrimIni(AnsiToWide(narrow));
+    return TrimIni(ansi ? AnsiToWide(WideToAnsi(value)) : value);
 }
 
 // After the writes, the file must hold every key it held before, each with its old value or

@@ -69,31 +69,28 @@ bool SystemProgramPath(SystemFolder folder, const wchar_t* fileName, std::wstrin
 bool ShellRun(const std::wstring& file, const std::wstring& parameters, const std::wstring& directory,
               std::int32_t show)
 {
-    BOOL ok = FALSE;
-    DWORD error = ERROR_SUCCESS;
-    {
-        // The main thread entered its apartment at start-up and is left alone. Any other thread
-        // enters one for the shell, which may hand the item to COM objects; the scope gives back
-        // exactly what it took, so a thread that was in an apartment before stays in it.
-        std::optional<ComApartmentScope> apartment;
-        if (GetCurrentThreadId() != GetLaunchContext().mainThreadId) {
-            apartment.emplace();
-        }
-        SHELLEXECUTEINFOW info{};
-        info.cbSize = sizeof(info);
-        info.fMask = SEE_MASK_NOASYNC;
-        info.lpFile = file.c_str();
-        info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
-        info.lpDirectory = directory.empty() ? nullptr : directory.c_str();
-        info.nShow = show;
-        ok = ShellExecuteExW(&info);
-        error = GetLastError();
+    // The main thread entered its apartment at start-up and is left alone. Any other thread
+    // enters one for the shell, which may hand the item to COM objects; the scope gives back
+    // exactly what it took, so a thread that was in an apartment before stays in it. Its end
+    // keeps the last-error code of ShellExecuteExW for the caller.
+    std::optional<ComApartmentScope> apartment;
+    if (GetCurrentThreadId() != GetLaunchContext().mainThreadId) {
+        apartment.emplace();
     }
-    if (!ok) {
-        Logger::Instance().Print(Error, L"ShellExecuteEx, Error=%u", error);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOASYNC;
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+    info.lpDirectory = directory.empty() ? nullptr : directory.c_str();
+    info.nShow = show;
+    if (ShellExecuteExW(&info)) {
+        return true;
     }
+    const DWORD error = GetLastError();
+    Logger::Instance().Print(Error, L"ShellExecuteEx, Error=%u", error);
     SetLastError(error);
-    return ok != FALSE;
+    return false;
 }
 
 bool ProgramFolder(const std::wstring& path, std::wstring& folder)
