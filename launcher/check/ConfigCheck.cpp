@@ -283,9 +283,10 @@ const wchar_t* CheckTypeText(std::int32_t type)
 void ExplainRuntimeItems(Findings& findings, const TaskConfig& config, const std::wstring& gameFolder)
 {
     std::vector<RuntimeItem> items;
+    std::vector<std::wstring> read;  // items left out for a value too long were read too
     {
         CheckScope scope(findings, std::wstring());
-        items = ReadRuntimeItems(config.iniPath);
+        items = ReadRuntimeItems(config.iniPath, &read);
     }
     for (RuntimeItem& item : items) {
         CheckScope scope(findings, item.section, L"checkType");
@@ -313,9 +314,8 @@ void ExplainRuntimeItems(Findings& findings, const TaskConfig& config, const std
         }
     }
     for (const std::wstring& section : config.runtimeSections) {
-        const bool read = std::any_of(items.begin(), items.end(),
-                                      [&section](const RuntimeItem& item) { return SameKey(item.section, section); });
-        if (!read) {
+        const auto named = [&section](const std::wstring& name) { return SameKey(name, section); };
+        if (std::none_of(read.begin(), read.end(), named)) {
             CheckScope scope(findings, section);
             scope.Warn(FormatText(L"Never read: the runtime items are runtime_1, runtime_2, ... up to the first one "
                                   L"without checkType 1 to 5 (at most runtime_%d)",

@@ -179,7 +179,7 @@ bool IsWindows7OrLater(const OSVERSIONINFOW& version) noexcept
            (version.dwMajorVersion > 6 || (version.dwMajorVersion == 6 && version.dwMinorVersion >= 1));
 }
 
-std::vector<RuntimeItem> ReadRuntimeItems(const std::wstring& configPath)
+std::vector<RuntimeItem> ReadRuntimeItems(const std::wstring& configPath, std::vector<std::wstring>* read)
 {
     std::vector<RuntimeItem> items;
     const bool windows7 = SystemIsWindows7OrLater();
@@ -192,6 +192,9 @@ std::vector<RuntimeItem> ReadRuntimeItems(const std::wstring& configPath)
         item.checkType = reader.Int(kRuntimeItemKeys[0], 0);
         if (item.checkType < kCheckFileVersion || item.checkType > kCheckDisplayName64) {
             break;
+        }
+        if (read != nullptr) {
+            read->push_back(item.section);
         }
 
         // The text keys, in the order of kRuntimeItemKeys after checkType; the last two are

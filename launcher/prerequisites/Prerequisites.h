@@ -50,7 +50,10 @@ struct RuntimeItem {
 void RunPrerequisites(const std::wstring& dir);
 
 // The items of runtime_1, runtime_2, ... up to the first section without a valid checkType.
-[[nodiscard]] std::vector<RuntimeItem> ReadRuntimeItems(const std::wstring& configPath);
+// `read`, when given, receives the name of every section read, those of items left out for a
+// value too long included.
+[[nodiscard]] std::vector<RuntimeItem> ReadRuntimeItems(const std::wstring& configPath,
+                                                        std::vector<std::wstring>* read = nullptr);
 
 // Sets `present` (or `skipped`) of every item.
 void CheckRuntimeItems(std::vector<RuntimeItem>& items);

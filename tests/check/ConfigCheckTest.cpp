@@ -272,6 +272,19 @@ TEST_F(ConfigCheckTest, ExplainsOrderThreadsAndThePrerequisiteWait)
     }
 }
 
+TEST_F(ConfigCheckTest, RuntimeItemLeftOutForALongValueWasStillRead)
+{
+    const CheckResult result = Check(L"[runtime_1]\r\ncheckType=3\r\ncheckPath=" + std::wstring(2600, L'x') +
+                                     L"\r\ninstFile=setup.exe\r\n[runtime_2]\r\ncheckType=3\r\ncheckPath=C:\\x\r\n");
+    EXPECT_TRUE(Has(result, Expected(L"", L"", Severity::Error,
+                                     L"MSG: runtime_1 checkPath Over 2599 Characters, Item Skipped")))
+        << Describe(result.findings);
+    // Left out, not unread: the items go on after it.
+    EXPECT_TRUE(std::none_of(result.findings.begin(), result.findings.end(), [](const Finding& finding) {
+        return finding.message.rfind(L"Never read", 0) == 0;
+    })) << Describe(result.findings);
+}
+
 TEST_F(ConfigCheckTest, SkinPackageMissingImagesAreNamed)
 {
     std::vector<ZipEntry> entries = DemoSkinEntries();

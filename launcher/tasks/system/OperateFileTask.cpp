@@ -53,8 +53,7 @@ OsVersion ReadOsVersion()
 
 bool IsFolderPath(const std::wstring& path)
 {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return IsFolder(GetFileAttributesW(path.c_str()));
 }
 
 const wchar_t* Outcome(bool ok)
