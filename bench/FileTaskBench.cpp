@@ -7,6 +7,7 @@
 //                                        prints "name seconds" lines (odd N: references first)
 #include "tasks/system/OperateFileTask.h"
 
+#include "RunQuietly.h"
 #include "Timing.h"
 #include "base/Handles.h"
 #include "base/WholeFile.h"
@@ -19,6 +20,7 @@
 #include <string>
 
 using namespace kickoff;
+using kickoff::bench::RunQuietly;
 using kickoff::bench::Seconds;
 
 namespace {
@@ -57,24 +59,6 @@ bool MakeTree(const std::wstring& root)
 
 // Runs a command line of this Wine and waits for it; its output goes nowhere, as it would on a
 // seat where nobody watches it.
-bool RunCommand(std::wstring commandLine)
-{
-    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    UniqueFile nul(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = nul.get();
-    startup.hStdError = nul.get();
-    UniqueProcessInfo started;
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, started.put())) {
-        return false;
-    }
-    WaitForSingleObject(started.process(), INFINITE);
-    return true;
-}
-
 bool Exists(const std::wstring& path)
 {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -89,11 +73,11 @@ int Round(const std::wstring& source, const std::wstring& work, int index)
     const auto copyTask = [&] { std::printf("copy_task %.4f\n", Seconds([&] { copy.Run(nullptr); })); };
     const auto copyXcopy = [&] {
         std::printf("copy_xcopy %.4f\n",
-                    Seconds([&] { RunCommand(L"xcopy.exe /E /Y /I \"" + source + L"\" \"" + byXcopy + L"\""); }));
+                    Seconds([&] { RunQuietly(L"xcopy.exe /E /Y /I \"" + source + L"\" \"" + byXcopy + L"\""); }));
     };
     const auto deleteTask = [&] { std::printf("delete_task %.4f\n", Seconds([&] { remove.Run(nullptr); })); };
     const auto deleteRd = [&] {
-        std::printf("delete_rd %.4f\n", Seconds([&] { RunCommand(L"cmd.exe /c rd /s /q \"" + byXcopy + L"\""); }));
+        std::printf("delete_rd %.4f\n", Seconds([&] { RunQuietly(L"cmd.exe /c rd /s /q \"" + byXcopy + L"\""); }));
     };
     // Alternate which side goes first, so that neither always finds the caches in the
     // state the other left.

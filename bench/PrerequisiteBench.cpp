@@ -3,6 +3,7 @@
 // by this Wine (its own program, output to NUL). The items name a package no entry has, so
 // each check reads every entry. Runs both alternately and prints medians and ratios, then
 // splits the check's time into its registry calls.
+#include "RunQuietly.h"
 #include "Timing.h"
 #include "UninstallEntries.h"
 #include "base/Handles.h"
@@ -50,21 +51,10 @@ void RegQuery(const wchar_t* viewSwitch)
     GetSystemDirectoryW(system, MAX_PATH);
     std::wstring commandLine =
         L"\"" + std::wstring(system) + L"\\reg.exe\" query \"HKLM\\" + UninstallEntries::kKey + L"\" /s " + viewSwitch;
-    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    UniqueFile nul(
-        CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = nul.get();
-    startup.hStdError = nul.get();
-    UniqueProcessInfo started;
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, started.put())) {
+    if (!kickoff::bench::RunQuietly(commandLine)) {
         std::fprintf(stderr, "cannot start reg.exe: %lu\n", GetLastError());
         std::exit(1);
     }
-    WaitForSingleObject(started.process(), INFINITE);
 }
 
 RuntimeItem DisplayNameItem(std::int32_t checkType)
