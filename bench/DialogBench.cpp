@@ -7,9 +7,9 @@
 #include "SkinFiles.h"
 #include "TestFiles.h"
 #include "Timing.h"
-#include "core/LaunchContext.h"
-#include "dialog/ShowKickoffDlgTask.h"
-#include "dialog/SkinPackage.h"
+#include "base/LaunchContext.h"
+#include "tasks/dialog/ShowKickoffDlgTask.h"
+#include "tasks/dialog/SkinPackage.h"
 
 #include <windows.h>
 #include <objidl.h>

@@ -3,7 +3,7 @@
 // file, parse, print, write the file). Runs both alternately and prints medians and ratios.
 #include "Timing.h"
 #include "base/WholeFile.h"
-#include "core/Logger.h"
+#include "base/Logger.h"
 #include "tasks/documents/ModifyJsonTask.h"
 #include "tasks/documents/ModifyXmlTask.h"
 

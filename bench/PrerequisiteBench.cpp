@@ -7,7 +7,7 @@
 #include "Timing.h"
 #include "UninstallEntries.h"
 #include "base/Handles.h"
-#include "prerequisites/Prerequisites.h"
+#include "app/prerequisites/Prerequisites.h"
 
 #include <windows.h>
 

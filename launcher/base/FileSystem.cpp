@@ -3,7 +3,7 @@
 #include "base/Handles.h"
 #include "base/TextEncoding.h"
 #include "base/TextHelpers.h"
-#include "core/Logger.h"
+#include "base/Logger.h"
 
 #include <windows.h>
 #include <shlwapi.h>

@@ -1,6 +1,6 @@
 #include "base/Thread.h"
 
-#include "core/Logger.h"
+#include "base/Logger.h"
 
 #include <windows.h>
 #include <process.h>

@@ -1,13 +1,13 @@
 #include "check/ConfigCheck.h"
 
 #include "base/TextHelpers.h"
-#include "config/SectionReader.h"
-#include "config/TaskConfig.h"
-#include "config/TaskFactory.h"
-#include "core/LaunchContext.h"
-#include "core/TaskRunner.h"
-#include "prerequisites/Prerequisites.h"
-#include "report/UsageReport.h"
+#include "tasks/model/SectionReader.h"
+#include "app/TaskConfig.h"
+#include "app/TaskFactory.h"
+#include "base/LaunchContext.h"
+#include "app/TaskRunner.h"
+#include "app/prerequisites/Prerequisites.h"
+#include "app/report/UsageReport.h"
 
 #include <windows.h>
 #include <shlwapi.h>

@@ -4,7 +4,7 @@
 // showing anything. Everything goes through the launcher's own reading, factory, runner rules
 // and task steps; a task type explains itself through its Check.
 
-#include "config/TaskCheck.h"
+#include "tasks/model/TaskCheck.h"
 
 #include <cstdint>
 #include <string>

@@ -3,8 +3,8 @@
 #include "base/TextEncoding.h"
 #include "base/TextHelpers.h"
 #include "base/WholeFile.h"
-#include "core/LaunchContext.h"
-#include "core/Logger.h"
+#include "base/LaunchContext.h"
+#include "base/Logger.h"
 #include "paths/GamePath.h"
 
 #include <windows.h>

@@ -1,6 +1,6 @@
 // The configuration checker on broken configurations: each case must produce its exact
 // finding (section, key, severity, message), as a café operator reads it.
-#include "../dialog/GdiplusSession.h"
+#include "../tasks/dialog/GdiplusSession.h"
 #include "CafeClient.h"
 #include "CaseNames.h"
 #include "SeatReportSettings.h"

@@ -5,8 +5,8 @@
 #include "GameDisks.h"
 #include "LoggedTest.h"
 #include "base/TextEncoding.h"
-#include "core/LaunchContext.h"
-#include "core/Logger.h"
+#include "base/LaunchContext.h"
+#include "base/Logger.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The launch arguments of the launcher's command line (--bapos, --transmit) and the run task
 // ids of [main] that receive them, set in the process's launch context for one test.
 
-#include "core/LaunchContext.h"
+#include "base/LaunchContext.h"
 
 #include <cstring>
 #include <memory>

@@ -3,7 +3,7 @@
 // folder for the test's duration.
 
 #include "TestFiles.h"
-#include "core/Logger.h"
+#include "base/Logger.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Reads one task section the way the factory hands it to a task type's Make.
 
 #include "TestFiles.h"
-#include "config/SectionReader.h"
+#include "tasks/model/SectionReader.h"
 
 #include <gtest/gtest.h>
 

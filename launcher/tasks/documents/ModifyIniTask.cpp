@@ -3,9 +3,9 @@
 #include "base/TextEncoding.h"
 #include "base/WholeFile.h"
 #include "base/TextHelpers.h"
-#include "config/SectionReader.h"
-#include "config/TaskCheck.h"
-#include "core/Logger.h"
+#include "tasks/model/SectionReader.h"
+#include "tasks/model/TaskCheck.h"
+#include "base/Logger.h"
 #include "paths/PathVariables.h"
 #include "tasks/documents/DocumentEdit.h"
 

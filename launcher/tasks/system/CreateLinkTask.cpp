@@ -1,9 +1,9 @@
 #include "tasks/system/CreateLinkTask.h"
 
 #include "base/FileSystem.h"
-#include "config/SectionReader.h"
-#include "config/TaskCheck.h"
-#include "core/Logger.h"
+#include "tasks/model/SectionReader.h"
+#include "tasks/model/TaskCheck.h"
+#include "base/Logger.h"
 #include "paths/PathVariables.h"
 #include "tasks/system/ProcessLaunch.h"
 

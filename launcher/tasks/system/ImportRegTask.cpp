@@ -1,9 +1,9 @@
 #include "tasks/system/ImportRegTask.h"
 
-#include "config/SectionReader.h"
-#include "config/TaskCheck.h"
-#include "core/LaunchContext.h"
-#include "core/Logger.h"
+#include "tasks/model/SectionReader.h"
+#include "tasks/model/TaskCheck.h"
+#include "base/LaunchContext.h"
+#include "base/Logger.h"
 #include "paths/PathVariables.h"
 #include "tasks/system/ProcessLaunch.h"
 

@@ -2,10 +2,10 @@
 
 #include "base/FileSystem.h"
 #include "base/TextHelpers.h"
-#include "config/TaskCheck.h"
-#include "config/SectionReader.h"
-#include "core/LaunchContext.h"
-#include "core/Logger.h"
+#include "tasks/model/TaskCheck.h"
+#include "tasks/model/SectionReader.h"
+#include "base/LaunchContext.h"
+#include "base/Logger.h"
 #include "paths/PathVariables.h"
 
 #include <windows.h>

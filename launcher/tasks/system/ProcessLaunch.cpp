@@ -3,9 +3,9 @@
 #include "base/ComScope.h"
 #include "base/Handles.h"
 #include "base/TextHelpers.h"
-#include "config/TaskCheck.h"
-#include "core/LaunchContext.h"
-#include "core/Logger.h"
+#include "tasks/model/TaskCheck.h"
+#include "base/LaunchContext.h"
+#include "base/Logger.h"
 
 #include <shellapi.h>
 #include <shlwapi.h>

@@ -1,9 +1,9 @@
 #include "tasks/system/RunShellTask.h"
 
 #include "base/TextHelpers.h"
-#include "config/SectionReader.h"
-#include "config/TaskCheck.h"
-#include "core/Logger.h"
+#include "tasks/model/SectionReader.h"
+#include "tasks/model/TaskCheck.h"
+#include "base/Logger.h"
 #include "tasks/system/ProcessLaunch.h"
 
 #include <windows.h>

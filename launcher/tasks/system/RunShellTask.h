@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/Task.h"
+#include "tasks/model/Task.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "tasks/system/ShowMessageTask.h"
 
-#include "config/SectionReader.h"
-#include "config/TaskCheck.h"
+#include "tasks/model/SectionReader.h"
+#include "tasks/model/TaskCheck.h"
 
 #include <windows.h>
 

@@ -2,8 +2,8 @@
 
 #include "base/Handles.h"
 #include "base/TextHelpers.h"
-#include "config/SectionReader.h"
-#include "config/TaskCheck.h"
+#include "tasks/model/SectionReader.h"
+#include "tasks/model/TaskCheck.h"
 
 #include <windows.h>
 

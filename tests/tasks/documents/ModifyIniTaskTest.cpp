@@ -1,7 +1,7 @@
 #include "tasks/documents/ModifyIniTask.h"
 
 #include "DocumentTaskTest.h"
-#include "config/TaskFactory.h"
+#include "app/TaskFactory.h"
 
 using namespace kickoff;
 using namespace kickoff::test;

@@ -3,7 +3,7 @@
 
 #include "CaseNames.h"
 #include "DocumentTaskTest.h"
-#include "core/LaunchContext.h"
+#include "base/LaunchContext.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 

@@ -9,7 +9,7 @@
 #include "LoggedTest.h"
 #include "RegistryKeys.h"
 #include "StartedPrograms.h"
-#include "core/LaunchContext.h"
+#include "base/LaunchContext.h"
 
 #include <gtest/gtest.h>
 

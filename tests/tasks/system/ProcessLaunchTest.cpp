@@ -8,7 +8,7 @@
 #include "Recorder.h"
 #include "StartedPrograms.h"
 #include "base/ScopeExit.h"
-#include "core/LaunchContext.h"
+#include "base/LaunchContext.h"
 
 #include <gtest/gtest.h>
 

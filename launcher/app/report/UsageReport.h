@@ -1,0 +1,58 @@
+#pragma once
+// The signed usage report: after the tasks, one HTTP GET tells the statistics server that a
+// game was started on this seat.
+//
+// The server and the signing key are settings of the seat, not of a game: the values
+// StatHost ("host" or "host:port") and ReportKey under HKEY_LOCAL_MACHINE\SOFTWARE\Kickoff
+// (64-bit view). A seat without them sends nothing.
+
+#include "base/LaunchContext.h"
+
+#include <windows.h>
+#include <iphlpapi.h>
+
+#include <cstdint>
+#include <string>
+
+namespace kickoff {
+
+constexpr const wchar_t* kReportSettingsKey = L"SOFTWARE\\Kickoff";
+
+struct ReportSettings {
+    std::string host;  // ANSI
+    std::uint16_t port = 0;  // 0: the default HTTP port
+    std::string key;   // ASCII letters and digits; never logged, shown or sent
+};
+
+// Reads the seat's report settings. False when either is missing or unusable; the reason is
+// logged as one line (never the key itself).
+[[nodiscard]] bool ReadReportSettings(ReportSettings& settings);
+
+// The café client's nbid value (REG_SZ or REG_EXPAND_SZ, unexpanded, at most 520 bytes with
+// its terminator); false when there is none of that form.
+[[nodiscard]] bool ReadNbid(std::wstring& text);
+
+// "XX-XX-XX-XX-XX-XX" of the first Ethernet adapter in the list, "00-00-00-00-00-00" when
+// there is none.
+[[nodiscard]] std::wstring MacTextFromAdapters(const IP_ADAPTER_INFO* first);
+// The same for this seat's adapter list.
+[[nodiscard]] std::wstring GetMacText();
+
+// The request of one report: the signed text's MD5 as 32 lower-case hexadecimal digits, and
+// the request path. Query values are percent-encoded where they hold anything but unreserved
+// characters; the sign covers the values as they are.
+struct ReportRequest {
+    std::string sign;
+    std::string path;
+};
+[[nodiscard]] bool BuildReportRequest(const std::string& gid, const std::string& mac, const std::string& nid,
+                                      const std::string& key, ReportRequest& request);
+
+// Percent-encodes every byte outside A-Z a-z 0-9 - . _ ~ as %XX.
+[[nodiscard]] std::string PercentEncode(const std::string& text);
+
+// The report itself, on the thread the run sequence starts for it. Nothing is retried; the
+// answer is not read.
+void SendUsageReport(const LaunchContext& context);
+
+}  // namespace kickoff

@@ -1,0 +1,163 @@
+#include "base/Logger.h"
+
+#include "base/LaunchContext.h"
+
+#include <shlwapi.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cwchar>
+
+namespace kickoff {
+
+namespace {
+
+constexpr const wchar_t* kDefaultLogName = L"gamepatch\\Kickoff64.log";
+
+const wchar_t* LevelPrefix(std::int32_t level) noexcept
+{
+    switch (level) {
+    case Debug: return L"%02d:%02d:%02d [Debug] ";
+    case Info: return L"%02d:%02d:%02d [Info] ";
+    case Warning: return L"%02d:%02d:%02d [Warning] ";
+    case Error: return L"%02d:%02d:%02d [Error] ";
+    default: return L"%02d:%02d:%02d ";
+    }
+}
+
+// Formats into buffer[used..capacity) and returns the new length. The C runtime's
+// _vsnwprintf returns -1 when the text does not fit and then leaves no terminator; the text
+// is kept cut at the capacity.
+std::size_t AppendFormatted(wchar_t* buffer, std::size_t used, std::size_t capacity, const wchar_t* format,
+                            va_list args) noexcept
+{
+    if (used >= capacity) {
+        return used;
+    }
+    const std::size_t room = capacity - used;
+    const int written = _vsnwprintf(buffer + used, room, format, args);
+    if (written < 0 || static_cast<std::size_t>(written) > room) {
+        return capacity;
+    }
+    return used + static_cast<std::size_t>(written);
+}
+
+std::size_t AppendFormatted(wchar_t* buffer, std::size_t used, std::size_t capacity, const wchar_t* format,
+                            ...) noexcept
+{
+    va_list args;
+    va_start(args, format);
+    used = AppendFormatted(buffer, used, capacity, format, args);
+    va_end(args);
+    return used;
+}
+
+}  // namespace
+
+Logger& Logger::Instance()
+{
+    // Constructed on first use; function-local statics are initialised once even when
+    // several threads get here together.
+    static Logger instance;
+    return instance;
+}
+
+std::wstring LogFileName(const std::wstring& modulePath)
+{
+    const wchar_t* path = modulePath.c_str();
+    const wchar_t* filePart = PathFindFileNameW(path);
+    const wchar_t* extension = PathFindExtensionW(path);
+    if (filePart == nullptr || extension == nullptr || filePart >= extension) {
+        return kDefaultLogName;
+    }
+    return L"gamepatch\\" + std::wstring(filePart, extension) + L".log";
+}
+
+Logger::Sink Logger::SetSink(Sink sink)
+{
+    Sink previous = std::move(sink_);
+    sink_ = std::move(sink);
+    return previous;
+}
+
+void Logger::OpenFromConfig()
+{
+    const std::wstring configPath = ExeDir() + L"gamepatch\\gconfig.ini";
+    if (GetPrivateProfileIntW(L"main", L"write_log", 0, configPath.c_str()) == 0) {
+        return;
+    }
+    wchar_t modulePath[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, modulePath, MAX_PATH);
+    std::wstring name = kDefaultLogName;
+    if (length > 0 && length < MAX_PATH) {
+        name = LogFileName(modulePath);
+    }
+    if (name.size() >= MAX_PATH) {
+        name = kDefaultLogName;
+    }
+    (void)OpenFile(ExeDir() + name);
+}
+
+bool Logger::OpenFile(const std::wstring& path)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    open_ = false;
+    file_.reset();
+    UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                0, nullptr));
+    if (!file) {
+        return false;
+    }
+    const wchar_t bom = 0xFEFF;
+    DWORD written = 0;
+    (void)WriteFile(file.get(), &bom, sizeof(bom), &written, nullptr);
+    SetFilePointer(file.get(), 0, nullptr, FILE_END);
+    file_ = std::move(file);
+    open_ = true;
+    return true;
+}
+
+void Logger::Close()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    open_ = false;
+    file_.reset();
+}
+
+void Logger::Print(std::int32_t level, const wchar_t* format, ...)
+{
+    if ((!open_ && !sink_) || format == nullptr) {
+        return;
+    }
+    if (sink_) {
+        wchar_t text[kLineChars] = {};
+        va_list args;
+        va_start(args, format);
+        const std::size_t used = AppendFormatted(text, 0, kLineChars - 3, format, args);
+        va_end(args);
+        sink_(level, std::wstring(text, used));
+        return;
+    }
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+
+    // Room for the CR LF and the terminator is kept out of what formatting may use.
+    constexpr std::size_t kTextChars = kLineChars - 3;
+    wchar_t line[kLineChars] = {};
+    std::size_t used = AppendFormatted(line, 0, kTextChars, LevelPrefix(level), now.wHour, now.wMinute, now.wSecond);
+    va_list args;
+    va_start(args, format);
+    used = AppendFormatted(line, used, kTextChars, format, args);
+    va_end(args);
+    line[used++] = L'\r';
+    line[used++] = L'\n';
+    line[used] = L'\0';
+
+    std::lock_guard<std::mutex> guard(lock_);
+    if (file_.valid()) {
+        DWORD written = 0;
+        (void)WriteFile(file_.get(), line, static_cast<DWORD>(used * sizeof(wchar_t)), &written, nullptr);
+    }
+}
+
+}  // namespace kickoff

@@ -1,6 +1,0 @@
-#include "core/RunSequence.h"
-
-int main(int argc, char** argv)
-{
-    return kickoff::RunKickoff(argc, argv);
-}

@@ -1,0 +1,179 @@
+#include "tasks/dialog/LauncherDialog.h"
+
+#include "base/FileSystem.h"
+#include "base/TextHelpers.h"
+#include "tasks/model/SectionReader.h"
+#include "tasks/model/TaskCheck.h"
+#include "base/LaunchContext.h"
+#include "base/Logger.h"
+#include "tasks/dialog/ImageButton.h"
+#include "tasks/dialog/KickoffExDlg.h"
+#include "tasks/dialog/SkinPackage.h"
+#include "paths/PathVariables.h"
+
+#include <shellapi.h>
+#include <shlwapi.h>
+
+namespace kickoff {
+
+namespace {
+
+// Not ShellRun: the dialog writes no log, and a target that cannot be opened shows no error
+// box either.
+void ShellOpen(const std::wstring& file, const wchar_t* parameters, const wchar_t* folder)
+{
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    // A target that cannot be opened shows nothing: the button simply does not start it. The
+    // run may end right after the last button, so the shell must finish starting it first.
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters;
+    info.lpDirectory = folder;
+    info.nShow = SW_SHOWNORMAL;
+    (void)ShellExecuteExW(&info);
+}
+
+// Drops the buttons the skin's background has no room for (logged).
+void FitButtons(const std::wstring& section, const SkinImage& strip, const SkinImage& background,
+                DialogConfig& config)
+{
+    const std::int32_t fit = ButtonsThatFit(background.height(), StripFrameHeight(strip.height()));
+    if (static_cast<std::int32_t>(config.buttons.size()) > fit) {
+        Logger::Instance().Print(Warning, L"%s Only %d Of %d Buttons Fit The Skin", section.c_str(), fit,
+                                 static_cast<int>(config.buttons.size()));
+        config.buttons.resize(static_cast<std::size_t>(fit));
+    }
+}
+
+}  // namespace
+
+DialogConfig ReadDialogConfig(const std::wstring& configPath, const std::wstring& section)
+{
+    return ReadDialogConfig(SectionReader(configPath, section));
+}
+
+DialogConfig ReadDialogConfig(const SectionReader& keys)
+{
+    DialogConfig config;
+    config.title = keys.Raw(L"dlgCaption", kDialogKeyChars);
+    std::int32_t count = keys.Int(L"btnCount", 0);
+    if (count > kMaxDialogButtons) {
+        Logger::Instance().Print(Warning, L"%s btnCount %d Exceeds %d, Later Buttons Skipped", keys.section().c_str(),
+                                 count, kMaxDialogButtons);
+        count = kMaxDialogButtons;
+    }
+    for (std::int32_t n = 1; n <= count; ++n) {
+        ButtonConfig button;
+        button.caption = keys.Raw(FormatText(L"btn%dCaption", n).c_str(), kDialogKeyChars);
+        button.exe = keys.Raw(FormatText(L"btn%dExe", n).c_str(), kDialogKeyChars);
+        button.param = keys.Raw(FormatText(L"btn%dParam", n).c_str(), kDialogKeyChars);
+        button.closeDlg = keys.Int(FormatText(L"btn%dCloseDlg", n).c_str(), 1);
+        config.buttons.push_back(std::move(button));
+    }
+    return config;
+}
+
+std::int32_t ButtonsThatFit(int backgroundHeight, int frameHeight) noexcept
+{
+    if (backgroundHeight <= 0 || frameHeight < 0) {
+        return 0;
+    }
+    // n buttons take n * (frameHeight + gap) - gap pixels; the column starts gap/2 above the
+    // centre, so n * (frameHeight + gap) must not exceed the height.
+    return backgroundHeight / (frameHeight + kButtonGap);
+}
+
+bool IsWebAddress(const std::wstring& exe) noexcept
+{
+    return exe.compare(0, 4, L"http") == 0;
+}
+
+void OpenButtonTarget(const ButtonConfig& button)
+{
+    if (IsWebAddress(button.exe)) {
+        ShellOpen(button.exe, nullptr, nullptr);
+        return;
+    }
+    std::wstring path = button.exe;
+    // A path whose variable cannot be expanded is still tried as it stands.
+    (void)GetPath(path);
+    const std::wstring folder = GetPathFolder(path);
+    ShellOpen(path, button.param.c_str(), folder.empty() ? nullptr : folder.c_str());
+}
+
+int ShowLauncherDialog(const std::wstring& configPath, const std::wstring& section)
+{
+    if (!PathFileExistsW(configPath.c_str())) {
+        return 0;
+    }
+    DialogConfig config = ReadDialogConfig(configPath, section);
+    if (!OpenSkinPackage()) {
+        return 0;
+    }
+    std::unique_ptr<SkinImage> strip = LoadSkinImage(kButtonStripImage);
+    std::unique_ptr<SkinImage> background = LoadSkinImage(kBackgroundImage);
+    if (!strip || !background) {
+        const DWORD error = GetLastError();
+        const std::wstring text = FormatText(L"加载皮肤文件失败 %d，请确认！", static_cast<int>(error));
+        MessageBoxW(GetActiveWindow(), text.c_str(), L"Error", MB_ICONERROR);
+        return 0;
+    }
+    FitButtons(section, *strip, *background, config);
+    CKickoffExDlg dialog(config);
+    return static_cast<int>(dialog.DoModal(GetActiveWindow()));
+}
+
+void CheckLauncherDialog(TaskCheck& check)
+{
+    check.OnKey(L"btnCount");
+    DialogConfig config = ReadDialogConfig(check.keys());
+    if (config.buttons.empty()) {
+        check.Warn(L"btnCount is 0 or missing: the dialog shows no button");
+    }
+    for (std::size_t i = 0; i < config.buttons.size(); ++i) {
+        const ButtonConfig& button = config.buttons[i];
+        const std::wstring key = FormatText(L"btn%dExe", static_cast<std::int32_t>(i + 1));
+        check.OnKey(key);
+        if (button.exe.empty()) {
+            check.Warn(L"Empty: the button opens nothing");
+        } else if (IsWebAddress(button.exe)) {
+            check.Note(L"Web address, opened by the shell");
+        } else {
+            std::wstring path;
+            (void)check.ExistingPath(key.c_str(), button.exe, path);
+        }
+    }
+
+    check.OnKey(std::wstring());
+    const std::wstring packagePath = ExeDir() + L"gamepatch\\Res.dat";
+    SkinPackage package;
+    if (!package.Open(packagePath)) {
+        check.Fail(FormatText(L"Skin package not usable: %s, Error=%u: the dialog is not shown", packagePath.c_str(),
+                              GetLastError()));
+        return;
+    }
+    const auto load = [&package, &check](const SkinImageNames& names, Severity missing, const wchar_t* effect) {
+        std::unique_ptr<SkinImage> image = package.LoadImage(names);
+        if (!image) {
+            check.Add(missing, FormatText(L"Skin image missing: %s (or %s): %s", names.second, names.first, effect));
+        }
+        return image;
+    };
+    const std::unique_ptr<SkinImage> strip = load(kButtonStripImage, Severity::Error, L"the dialog is not shown");
+    const std::unique_ptr<SkinImage> background = load(kBackgroundImage, Severity::Error, L"the dialog is not shown");
+    (void)load(kMinimiseImage, Severity::Warning, L"the dialog has no minimise button");
+    (void)load(kMaximiseImage, Severity::Note, L"the dialog has no maximise button (which does nothing)");
+    (void)load(kCloseImage, Severity::Warning, L"the dialog has no close button");
+    for (const wchar_t* frame : kFrameImages) {
+        if (!package.LoadImage(frame)) {
+            check.Warn(FormatText(L"Skin image missing: %s: the dialog's frame has a gap", frame));
+        }
+    }
+    if (strip && background) {
+        FitButtons(check.section(), *strip, *background, config);
+    }
+}
+
+}  // namespace kickoff

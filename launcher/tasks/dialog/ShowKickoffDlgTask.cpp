@@ -1,0 +1,26 @@
+#include "tasks/dialog/ShowKickoffDlgTask.h"
+
+#include "tasks/model/SectionReader.h"
+#include "tasks/model/TaskCheck.h"
+#include "tasks/dialog/LauncherDialog.h"
+
+namespace kickoff {
+
+std::shared_ptr<Task> ShowKickoffDlgTask::Make(std::int32_t id, const SectionReader& keys)
+{
+    return std::make_shared<ShowKickoffDlgTask>(id, keys.section(), Settings{keys.iniPath()});
+}
+
+void ShowKickoffDlgTask::Check(TaskCheck& check) const
+{
+    CheckLauncherDialog(check);
+}
+
+int ShowKickoffDlgTask::Run(std::int32_t* /*continueRun*/)
+{
+    // Whatever happens in the dialog, the run goes on with the next task: the continue flag
+    // is never written.
+    return ShowLauncherDialog(settings.configPath, name);
+}
+
+}  // namespace kickoff

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "tasks/model/Task.h"
+
+#include <string>
+
+namespace kickoff {
+
+// Shows the skinned launcher dialog.
+class ShowKickoffDlgTask final : public Task {
+public:
+    struct Settings {
+        std::wstring configPath;  // full path of gconfig.ini, whose dialog keys the task reads
+    };
+
+    ShowKickoffDlgTask(std::int32_t id, std::wstring name, Settings settings)
+        : Task(id, kTaskDlg, std::move(name), 1), settings(std::move(settings))
+    {
+    }
+
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
+    int Run(std::int32_t* continueRun) override;
+    void Check(TaskCheck& check) const override;
+
+    const Settings settings;
+};
+
+}  // namespace kickoff

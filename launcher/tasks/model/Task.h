@@ -1,0 +1,65 @@
+#pragma once
+// One configured action of a game's launch: one task section of gconfig.ini.
+//
+// A task type has one home: its class, a Settings struct with its keys, and a static Make
+// that reads those keys from its section (SectionReader). The factory knows each type only
+// by one row {keyword, code, Make} (app/TaskFactory.cpp).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kickoff {
+
+class SectionReader;
+class TaskCheck;
+
+enum TaskType : std::int32_t {
+    kTaskLink = 1,
+    kTaskFile = 2,
+    kTaskReg = 3,
+    kTaskRun = 4,
+    kTaskUrl = 5,
+    kTaskMsg = 6,
+    kTaskShell = 7,
+    kTaskIni = 8,
+    kTaskAssReg = 9,
+    kTaskJson = 10,
+    kTaskXml = 11,
+    kTaskWait = 12,
+    kTaskDlg = 13,
+};
+
+class Task {
+public:
+    Task(std::int32_t id, std::int32_t type, std::wstring name, std::int32_t wait)
+        : id(id), type(type), name(std::move(name)), wait(wait)
+    {
+    }
+    virtual ~Task() = default;
+
+    // Performs the task and reports every outcome through the log; never throws.
+    // continueRun is null when the task runs on a thread of its own; a task that must stop
+    // the run after itself stores 0 through it.
+    virtual int Run(std::int32_t* continueRun) = 0;
+
+    // Explains the task to the configuration checker: the steps Run takes before it acts,
+    // and nothing after them. Types with nothing to resolve keep this default.
+    virtual void Check(TaskCheck& /*check*/) const {}
+
+    Task(const Task&) = delete;
+    Task& operator=(const Task&) = delete;
+
+    const std::int32_t id;
+    const std::int32_t type;
+    const std::wstring name;  // the section name as the file spells it; begins every log line
+    const std::int32_t wait;  // 0: runs on a thread of its own (link and file tasks only)
+};
+
+using TaskList = std::vector<std::shared_ptr<Task>>;
+
+// Builds a task of one type from its section: the id comes from the section name.
+using TaskMaker = std::shared_ptr<Task> (*)(std::int32_t id, const SectionReader& keys);
+
+}  // namespace kickoff

@@ -1,0 +1,80 @@
+#include "tasks/model/TaskCheck.h"
+
+#include "paths/PathVariables.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+namespace kickoff {
+
+namespace {
+
+// Whether `path` is `folder` or below it, by their text: both come from GetPath (absolute,
+// single separators) and need not exist yet. Letter case is ignored, as the file system does.
+bool PathWithin(const std::wstring& folder, const std::wstring& path)
+{
+    std::wstring base = folder;
+    while (!base.empty() && base.back() == L'\\') {
+        base.pop_back();
+    }
+    if (path.size() < base.size() || _wcsnicmp(path.c_str(), base.c_str(), base.size()) != 0) {
+        return false;
+    }
+    return path.size() == base.size() || path[base.size()] == L'\\';
+}
+
+}  // namespace
+
+CheckScope::CheckScope(Findings& findings, std::wstring section, std::wstring key)
+    : findings_(findings), section_(std::move(section)), key_(std::move(key))
+{
+    previous_ = Logger::Instance().SetSink([this](std::int32_t level, const std::wstring& text) {
+        Add(level >= Error ? Severity::Error : level == Warning ? Severity::Warning : Severity::Note, text);
+    });
+}
+
+CheckScope::~CheckScope()
+{
+    (void)Logger::Instance().SetSink(std::move(previous_));
+}
+
+void CheckScope::Add(Severity severity, std::wstring message)
+{
+    findings_.push_back(Finding{section_, key_, severity, std::move(message)});
+}
+
+bool TaskCheck::Path(const wchar_t* key, const std::wstring& value, std::wstring& path)
+{
+    OnKey(key);
+    if (!ResolvePath(section(), value, path)) {
+        return false;
+    }
+    Note(L"-> " + path);
+    return true;
+}
+
+bool TaskCheck::ExistingPath(const wchar_t* key, const std::wstring& value, std::wstring& path)
+{
+    OnKey(key);
+    if (!ResolvePath(section(), value, path)) {
+        return false;
+    }
+    if (PathFileExistsW(path.c_str())) {
+        Note(L"-> " + path);
+        return true;
+    }
+    for (const MadePath& made : made_) {
+        if (PathWithin(made.path, path)) {
+            Note(L"-> " + path + L" (not there now: " + made.section + L" makes it before this task runs)");
+            return true;
+        }
+    }
+    return RequireExisting(section(), path);  // the launcher's own line says it is missing
+}
+
+void TaskCheck::Makes(const std::wstring& path)
+{
+    made_.push_back(MadePath{path, section()});
+}
+
+}  // namespace kickoff

@@ -1,0 +1,278 @@
+#include "app/TaskConfig.h"
+#include "base/TextHelpers.h"
+#include "tasks/model/SectionReader.h"
+#include "app/TaskFactory.h"
+#include "base/LaunchContext.h"
+#include "base/Logger.h"
+
+#include "CaseNames.h"
+#include "ConfigFiles.h"
+#include "LoggedTest.h"
+
+#include <gtest/gtest.h>
+
+using namespace kickoff;
+using namespace kickoff::test;
+
+namespace {
+
+// A gconfig.ini in a temporary folder, with the log going to a file beside it.
+class ConfigFileTest : public LoggedTest {
+protected:
+    TaskConfig Read(const std::wstring& text) { return WriteAndReadConfig(ini, text); }
+
+    std::wstring ini = dir / L"gconfig.ini";
+};
+
+std::vector<std::wstring> Names(const TaskConfig& config)
+{
+    std::vector<std::wstring> names;
+    for (const TaskSection& section : config.sections) {
+        names.push_back(section.sectionName);
+    }
+    return names;
+}
+
+// --- string helpers -------------------------------------------------------------------
+
+struct TrimCase {
+    std::wstring input;
+    std::wstring expected;
+};
+
+KICKOFF_CASE_NAME(TrimCase, input)
+
+class TrimSpaceTest : public testing::TestWithParam<TrimCase> {};
+
+TEST_P(TrimSpaceTest, Trims)
+{
+    std::wstring text = GetParam().input;
+    TrimSpace(text);
+    EXPECT_EQ(text, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrimSpaceTest,
+                         testing::Values(TrimCase{L"  a b \t\r\n", L"a b"}, TrimCase{L"", L""},
+                                         TrimCase{L" \t\v\f\r\n ", L""}, TrimCase{L"x", L"x"},
+                                         TrimCase{L"\t游戏 目录 ", L"游戏 目录"}, TrimCase{L"a \u00e9 ", L"a \u00e9"}));
+
+struct SplitCase {
+    std::wstring input;
+    std::vector<std::wstring> expected;
+};
+
+KICKOFF_CASE_NAME(SplitCase, input)
+
+class SplitTextTest : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTextTest, Splits)
+{
+    EXPECT_EQ(SplitText(GetParam().input, L','), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SplitTextTest,
+                         testing::Values(SplitCase{L"a,,b,", {L"a", L"", L"b"}}, SplitCase{L"", {}},
+                                         SplitCase{L",", {L""}}, SplitCase{L"a", {L"a"}}, SplitCase{L",a", {L"", L"a"}},
+                                         SplitCase{L"a,b,c", {L"a", L"b", L"c"}}));
+
+struct IdListCase {
+    std::wstring input;
+    IdList expected;
+};
+
+KICKOFF_CASE_NAME(IdListCase, input)
+
+class ParseIdListTest : public testing::TestWithParam<IdListCase> {};
+
+TEST_P(ParseIdListTest, Parses)
+{
+    EXPECT_EQ(ParseIdList(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParseIdListTest,
+                         testing::Values(IdListCase{L"3, 1 ,x, -2,1-4", {3, 1, -2, 1}}, IdListCase{L"", {}},
+                                         IdListCase{L"-", {0}}, IdListCase{L" 7 ", {7}}, IdListCase{L"1 2", {}},
+                                         IdListCase{L"+3,4", {4}}, IdListCase{L"5,,6,", {5, 6}},
+                                         IdListCase{L"2,2", {2, 2}}, IdListCase{L"１", {}}));
+
+struct SectionNameCase {
+    std::wstring name;
+    std::int32_t type;
+    std::int32_t id;
+};
+
+KICKOFF_CASE_NAME(SectionNameCase, name)
+
+class SectionNameTest : public testing::TestWithParam<SectionNameCase> {};
+
+TEST_P(SectionNameTest, GivesTypeAndId)
+{
+    EXPECT_EQ(TaskTypeOfSection(GetParam().name), GetParam().type) << Narrow(GetParam().name);
+    EXPECT_EQ(TaskIdOfSection(GetParam().name), GetParam().id) << Narrow(GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SectionNameTest,
+    testing::Values(SectionNameCase{L"RUN_3", kTaskRun, 3}, SectionNameCase{L"r_5", kTaskReg, 5},
+                    SectionNameCase{L"ru_5", kTaskRun, 5}, SectionNameCase{L"_5", kTaskLink, 5},
+                    SectionNameCase{L"runx_5", 0, 5}, SectionNameCase{L"run", kTaskRun, 0},
+                    SectionNameCase{L"run_abc", kTaskRun, 0}, SectionNameCase{L"run_12abc", kTaskRun, 12},
+                    SectionNameCase{L"LINK_-4", kTaskLink, -4}, SectionNameCase{L"a_1", kTaskAssReg, 1},
+                    SectionNameCase{L"AssReg_2", kTaskAssReg, 2}, SectionNameCase{L"d", kTaskDlg, 0},
+                    SectionNameCase{L"w_1", kTaskWait, 1}, SectionNameCase{L"x_1", kTaskXml, 1},
+                    SectionNameCase{L"j_1", kTaskJson, 1}, SectionNameCase{L"i_1", kTaskIni, 1},
+                    SectionNameCase{L"s_1", kTaskShell, 1}, SectionNameCase{L"m_1", kTaskMsg, 1},
+                    SectionNameCase{L"u_1", kTaskUrl, 1}, SectionNameCase{L"f_1", kTaskFile, 1},
+                    SectionNameCase{L"file_2_3", kTaskFile, 2}, SectionNameCase{L"links_1", 0, 1},
+                    SectionNameCase{L"zip_1", 0, 1}));
+
+// --- the file -----------------------------------------------------------------------------
+
+TEST_F(ConfigFileTest, SectionsAreOrderedByIdKeepingFileOrderAmongEqualIds)
+{
+    const TaskConfig config = Read(L"[RUN_3]\r\n[run_1]\r\n[link_2]\r\n[r_5]\r\n[ru_5]\r\n[_5]\r\n[runx_5]\r\n"
+                                   L"[Runtime_1]\r\n[RUNTIME_2]\r\n[run]\r\n[run_abc]\r\n");
+    EXPECT_EQ(Names(config),
+              (std::vector<std::wstring>{L"run", L"run_abc", L"run_1", L"link_2", L"RUN_3", L"r_5", L"ru_5", L"_5"}));
+    std::vector<std::int32_t> types;
+    for (const TaskSection& section : config.sections) {
+        types.push_back(section.type);
+    }
+    EXPECT_EQ(types, (std::vector<std::int32_t>{kTaskRun, kTaskRun, kTaskRun, kTaskLink, kTaskRun, kTaskReg, kTaskRun,
+                                                kTaskLink}));
+    // Only the unknown type is reported; runtime sections are skipped silently.
+    EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Error] Unknown Task Type: runx_5"});
+}
+
+TEST_F(ConfigFileTest, MainKeysAndIdListsAreRead)
+{
+    const TaskConfig config = Read(L"[MAIN]\r\ngid=1204\r\nclickreport=1\r\nidlist=3, 1 ,x, -2,1-4\r\n"
+                                   L"addbrightadpos= 4 ,5\r\ntransmit=6\r\n[msg_1]\r\n");
+    EXPECT_EQ(config.gid, 1204);
+    EXPECT_EQ(config.clickReport, 1);
+    EXPECT_EQ(config.idList, (IdList{3, 1, -2, 1}));
+    EXPECT_EQ(config.brightadPosIds, (IdList{4, 5}));
+    EXPECT_EQ(config.transmitIds, IdList{6});
+    EXPECT_EQ(Names(config), std::vector<std::wstring>{L"msg_1"});
+}
+
+TEST_F(ConfigFileTest, AnsiFileIsReadToo)
+{
+    WriteBytes(ini, "[main]\r\ngid=77\r\n; a comment\r\n[wait_1]\r\ntime=5\r\n");
+    TaskConfig config;
+    config.iniPath = ini;
+    ReadTaskConfig(config);
+    EXPECT_EQ(config.gid, 77);
+    EXPECT_EQ(Names(config), std::vector<std::wstring>{L"wait_1"});
+}
+
+TEST_F(ConfigFileTest, MissingFileGivesAnEmptyConfiguration)
+{
+    TaskConfig config;
+    config.iniPath = dir / L"absent.ini";
+    config.gid = 9;
+    config.idList = {1};
+    ReadTaskConfig(config);
+    EXPECT_EQ(config.gid, 0);
+    EXPECT_EQ(config.clickReport, 0);
+    EXPECT_TRUE(config.idList.empty());
+    EXPECT_TRUE(config.sections.empty());
+}
+
+struct PairsCase {
+    std::wstring body;
+    KeyValuePairs expected;
+};
+
+KICKOFF_CASE_NAME(PairsCase, body)
+
+class SectionPairsTest : public ConfigFileTest, public testing::WithParamInterface<PairsCase> {};
+
+TEST_P(SectionPairsTest, ReadsLinesAsTrimmedPairs)
+{
+    WriteUtf16(ini, L"[json_1]\r\n" + GetParam().body + L"[next]\r\nkey=other\r\n");
+    EXPECT_EQ(ReadSectionPairs(ini, L"JSON_1"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SectionPairsTest,
+                         testing::Values(PairsCase{L"path=a=b\r\n", {{L"path", L"a"}}},
+                                         PairsCase{L"src=C:\\x.json\r\nnet.port = 8080\r\n",
+                                                   {{L"src", L"C:\\x.json"}, {L"net.port", L"8080"}}},
+                                         PairsCase{L"a=1\r\na=2\r\n", {{L"a", L"1"}, {L"a", L"2"}}},
+                                         PairsCase{L"flag=\r\n", {{L"flag", L""}}},
+                                         PairsCase{L"名前=値\r\n", {{L"名前", L"値"}}}, PairsCase{L"", {}}));
+
+TEST_F(ConfigFileTest, LoadTaskFromMissingFileLogsZeroCount)
+{
+    LaunchContext context;
+    const TaskList tasks = LoadTaskFrom(dir / L"gamepatch\\gconfig.ini", context);
+    EXPECT_TRUE(tasks.empty());
+    EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Info] LoadTask gid=0, Count=0"});
+}
+
+TEST_F(ConfigFileTest, LoadTaskPublishesMainValuesInTheLaunchContext)
+{
+    LaunchContext context;
+    context.brightadPosIds = std::make_shared<IdList>(IdList{99});
+    context.transmitIds = std::make_shared<IdList>();
+    WriteUtf16(ini, L"[main]\r\ngid=1204\r\nClickReport=2\r\naddbrightadpos=1,2\r\ntransmit=3\r\n"
+                    L"[run_1]\r\nexe=a.exe\r\n[msg_2]\r\n");
+
+    const TaskList tasks = LoadTaskFrom(ini, context);
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0]->name, L"run_1");
+    EXPECT_EQ(tasks[1]->name, L"msg_2");
+    EXPECT_EQ(context.gid, 1204);
+    EXPECT_EQ(context.clickReport, 2);
+    EXPECT_EQ(*context.brightadPosIds, (IdList{1, 2}));
+    EXPECT_EQ(*context.transmitIds, IdList{3});
+    EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Info] LoadTask gid=1204, Count=2"});
+}
+
+// The names buffer holds 26000 characters; the private-profile functions cut the last name
+// that does not fit. A cut name must not become a section (msg_123 cut to "m" would be a
+// message task with id 0).
+TEST_F(ConfigFileTest, SectionNamesPastTheBufferAreLeftOutWhole)
+{
+    std::wstring text;
+    for (int id = 1; id <= 10000; ++id) {
+        text += L"[msg_" + std::to_wstring(id) + L"]\r\n";
+    }
+    const TaskConfig config = Read(text);
+    ASSERT_FALSE(config.sections.empty());
+    for (std::size_t i = 0; i < config.sections.size(); ++i) {
+        ASSERT_EQ(config.sections[i].sectionName, L"msg_" + std::to_wstring(i + 1));
+    }
+    EXPECT_LT(config.sections.size(), 10000u);
+    EXPECT_EQ(LogLines(),
+              std::vector<std::wstring>{L"[Warning] Section Names Over 26000 Characters, Later Sections Left Out"});
+}
+
+TEST_F(ConfigFileTest, OneNameLongerThanTheBufferIsNotSeen)
+{
+    const TaskConfig config = Read(L"[run_" + std::wstring(26000, L'7') + L"]\r\nexe=a.exe\r\n");
+    EXPECT_TRUE(config.sections.empty());
+    EXPECT_EQ(LogLines(),
+              std::vector<std::wstring>{L"[Warning] Section Names Over 26000 Characters, Later Sections Left Out"});
+}
+
+// The same for the lines of one section: a cut line would be an edit with a cut value.
+TEST_F(ConfigFileTest, SectionLinesPastTheBufferAreLeftOutWhole)
+{
+    std::wstring body;
+    for (int i = 0; i < 40; ++i) {
+        body += L"key" + std::to_wstring(i) + L"=" + std::wstring(90, L'a' + (i % 26)) + L"\r\n";
+    }
+    WriteUtf16(ini, L"[json_1]\r\n" + body);
+    const KeyValuePairs pairs = ReadSectionPairs(ini, L"json_1");
+    ASSERT_FALSE(pairs.empty());
+    EXPECT_LT(pairs.size(), 40u);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        EXPECT_EQ(pairs[i].first, L"key" + std::to_wstring(i));
+        EXPECT_EQ(pairs[i].second, std::wstring(90, static_cast<wchar_t>(L'a' + (i % 26))));
+    }
+    EXPECT_EQ(LogLines(),
+              std::vector<std::wstring>{L"[Warning] Section json_1 Over 2600 Characters, Later Lines Left Out"});
+}
+
+}  // namespace

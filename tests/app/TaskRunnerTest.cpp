@@ -1,0 +1,299 @@
+#include "base/Logger.h"
+#include "app/TaskRunner.h"
+
+#include "LoggedTest.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+using namespace kickoff;
+using namespace kickoff::test;
+
+namespace {
+
+// What a task saw when it ran.
+struct Seen {
+    std::wstring name;
+    DWORD threadId = 0;
+    bool hadContinueFlag = false;
+    bool prerequisitesDone = false;
+    DWORD lastErrorAtStart = 0;
+};
+
+// A prerequisite thread that ends when its gate is opened, or after a time-out. It records
+// which of the two ended it, so a test sees whether a task that opens the gate ran while the
+// thread was still running (a runner that waited for it first would wait out the time-out).
+class FakePrerequisites {
+public:
+    explicit FakePrerequisites(DWORD timeoutMs = 3000)
+        : gate_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), timeout_(timeoutMs)
+    {
+        thread_ = UniqueHandle(CreateThread(nullptr, 0, &FakePrerequisites::Body, this, 0, nullptr));
+    }
+    ~FakePrerequisites()
+    {
+        Open();
+        if (thread_) {
+            WaitForSingleObject(thread_.get(), INFINITE);
+        }
+    }
+    // The runner takes ownership of a duplicate; this object keeps its own to wait on.
+    UniqueHandle Handle()
+    {
+        HANDLE copy = nullptr;
+        DuplicateHandle(GetCurrentProcess(), thread_.get(), GetCurrentProcess(), &copy, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
+        return UniqueHandle(copy);
+    }
+    void Open() { SetEvent(gate_.get()); }
+    void OpenLater(DWORD ms)
+    {
+        opener_ = std::thread([this, ms] {
+            Sleep(ms);
+            Open();
+        });
+    }
+    void JoinOpener()
+    {
+        if (opener_.joinable()) {
+            opener_.join();
+        }
+    }
+    bool done() const { return done_; }
+    bool openedByGate() const { return openedByGate_; }
+
+private:
+    static DWORD WINAPI Body(void* self)
+    {
+        auto* fake = static_cast<FakePrerequisites*>(self);
+        fake->openedByGate_ = WaitForSingleObject(fake->gate_.get(), fake->timeout_) == WAIT_OBJECT_0;
+        fake->done_ = true;
+        return 0;
+    }
+
+    UniqueHandle gate_;
+    DWORD timeout_;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> openedByGate_{false};
+    UniqueHandle thread_;
+    std::thread opener_;
+};
+
+class Journal {
+public:
+    void Add(Seen seen)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        entries_.push_back(std::move(seen));
+    }
+    std::vector<Seen> entries()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return entries_;
+    }
+    std::vector<std::wstring> names()
+    {
+        std::vector<std::wstring> result;
+        for (const Seen& seen : entries()) {
+            result.push_back(seen.name);
+        }
+        return result;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<Seen> entries_;
+};
+
+class TestTask : public Task {
+public:
+    using Body = std::function<void(std::int32_t* continueRun)>;
+    TestTask(std::int32_t type, const std::wstring& name, std::int32_t wait, Journal& journal,
+             FakePrerequisites* prerequisites, Body body = {})
+        : Task(0, type, name, wait), journal_(journal), prerequisites_(prerequisites), body_(std::move(body))
+    {
+    }
+    int Run(std::int32_t* continueRun) override
+    {
+        Seen seen;
+        seen.lastErrorAtStart = GetLastError();
+        seen.name = name;
+        seen.threadId = GetCurrentThreadId();
+        seen.hadContinueFlag = continueRun != nullptr;
+        seen.prerequisitesDone = prerequisites_ != nullptr && prerequisites_->done();
+        journal_.Add(seen);
+        if (body_) {
+            body_(continueRun);
+        }
+        SetLastError(ERROR_ACCESS_DENIED);  // must not leak into the next task's error codes
+        return 0;
+    }
+
+private:
+    Journal& journal_;
+    FakePrerequisites* prerequisites_;
+    Body body_;
+};
+
+class TaskRunnerTest : public LoggedTest {
+protected:
+    std::shared_ptr<Task> Make(std::int32_t type, const std::wstring& name, std::int32_t wait = 1,
+                               TestTask::Body body = {}, FakePrerequisites* prerequisites = nullptr)
+    {
+        return std::make_shared<TestTask>(type, name, wait, journal, prerequisites, std::move(body));
+    }
+
+    Journal journal;
+    std::int32_t continueRun = 1;
+};
+
+TEST_F(TaskRunnerTest, InOrderTasksRunOnTheCallingThreadInListOrderWithErrorCleared)
+{
+    TaskList tasks = {Make(kTaskReg, L"reg_1"), Make(kTaskMsg, L"msg_2"), Make(kTaskIni, L"ini_3")};
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    RunTasks(tasks, UniqueHandle(), &continueRun);
+
+    const std::vector<Seen> seen = journal.entries();
+    ASSERT_EQ(journal.names(), (std::vector<std::wstring>{L"reg_1", L"msg_2", L"ini_3"}));
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.threadId, GetCurrentThreadId()) << Narrow(s.name);
+        EXPECT_TRUE(s.hadContinueFlag) << Narrow(s.name);
+        EXPECT_EQ(s.lastErrorAtStart, 0u) << Narrow(s.name);
+    }
+    EXPECT_EQ(continueRun, 1);
+    EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(TaskRunnerTest, StopFlagEndsTheRunAndIsLoggedWithTheTaskName)
+{
+    std::atomic<bool> threadTaskRan{false};
+    FakePrerequisites prerequisites;
+    prerequisites.OpenLater(100);
+    TaskList tasks = {Make(kTaskMsg, L"msg_1", 1, [](std::int32_t* flag) { *flag = 0; }), Make(kTaskRun, L"run_2"),
+                      Make(kTaskLink, L"link_3", 0, [&](std::int32_t*) { threadTaskRan = true; })};
+    RunTasks(tasks, prerequisites.Handle(), &continueRun);
+
+    EXPECT_EQ(journal.names(), std::vector<std::wstring>{L"msg_1"});
+    EXPECT_FALSE(threadTaskRan);
+    // The prerequisite thread is still waited for before the runner returns.
+    EXPECT_TRUE(prerequisites.done());
+    EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Info] Next Task Will Stop : msg_1"});
+    prerequisites.JoinOpener();
+}
+
+TEST_F(TaskRunnerTest, LinkAndFileTasksWithWaitZeroRunOnTheirOwnThreadsWithoutContinueFlag)
+{
+    // link_1 blocks until msg_2, which runs after it in the list, opens its gate: it can only
+    // finish if it runs beside the loop rather than in it.
+    UniqueHandle gate(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::atomic<bool> linkReleased{false};
+    std::atomic<bool> fileFinished{false};
+    TaskList tasks = {
+        Make(kTaskLink, L"link_1", 0,
+             [&](std::int32_t*) { linkReleased = WaitForSingleObject(gate.get(), 5000) == WAIT_OBJECT_0; }),
+        Make(kTaskFile, L"file_2", 0,
+             [&](std::int32_t*) {
+                 Sleep(200);
+                 fileFinished = true;
+             }),
+        Make(kTaskMsg, L"msg_3", 1, [&](std::int32_t*) { SetEvent(gate.get()); }),
+    };
+    RunTasks(tasks, UniqueHandle(), &continueRun);
+
+    EXPECT_TRUE(linkReleased);
+    EXPECT_TRUE(fileFinished);  // joined before RunTasks returned
+    for (const Seen& s : journal.entries()) {
+        if (s.name == L"msg_3") {
+            EXPECT_EQ(s.threadId, GetCurrentThreadId());
+            EXPECT_TRUE(s.hadContinueFlag);
+        } else {
+            EXPECT_NE(s.threadId, GetCurrentThreadId()) << Narrow(s.name);
+            EXPECT_FALSE(s.hadContinueFlag) << Narrow(s.name);
+        }
+    }
+}
+
+TEST_F(TaskRunnerTest, WaitZeroOnOtherTypesStillRunsInOrder)
+{
+    // The factory gives wait 0 only to link and file tasks; the runner itself keeps dlg in order.
+    TaskList tasks = {Make(kTaskDlg, L"dlg_1", 0)};
+    RunTasks(tasks, UniqueHandle(), &continueRun);
+    ASSERT_EQ(journal.entries().size(), 1u);
+    EXPECT_EQ(journal.entries()[0].threadId, GetCurrentThreadId());
+    EXPECT_TRUE(journal.entries()[0].hadContinueFlag);
+}
+
+class PrerequisiteWaitTest : public TaskRunnerTest, public testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(PrerequisiteWaitTest, TypesOutsideTheMaskRunWhilePrerequisitesStillRun)
+{
+    FakePrerequisites prerequisites;
+    TaskList tasks = {Make(
+        GetParam(), L"task_1", 1, [&](std::int32_t*) { prerequisites.Open(); }, &prerequisites)};
+    RunTasks(tasks, prerequisites.Handle(), &continueRun);
+    EXPECT_FALSE(journal.entries().at(0).prerequisitesDone);
+    EXPECT_TRUE(prerequisites.openedByGate());  // the task ran before the thread ended
+    EXPECT_TRUE(prerequisites.done());          // and the runner waited for it at the end
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, PrerequisiteWaitTest,
+                         testing::Values(kTaskLink, kTaskFile, kTaskReg, kTaskMsg, kTaskIni, kTaskAssReg, kTaskJson,
+                                         kTaskXml, kTaskWait));
+
+class PrerequisiteMaskTest : public TaskRunnerTest, public testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(PrerequisiteMaskTest, FirstTaskOfRunUrlShellDlgWaitsForPrerequisites)
+{
+    FakePrerequisites prerequisites;
+    prerequisites.OpenLater(150);
+    TaskList tasks = {Make(kTaskMsg, L"msg_1", 1, {}, &prerequisites),
+                      Make(GetParam(), L"task_2", 1, {}, &prerequisites),
+                      Make(GetParam(), L"task_3", 1, {}, &prerequisites)};
+    RunTasks(tasks, prerequisites.Handle(), &continueRun);
+    prerequisites.JoinOpener();
+
+    const std::vector<Seen> seen = journal.entries();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[1].prerequisitesDone);
+    EXPECT_TRUE(seen[2].prerequisitesDone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, PrerequisiteMaskTest, testing::Values(kTaskRun, kTaskUrl, kTaskShell, kTaskDlg));
+
+TEST_F(TaskRunnerTest, ThreadTaskNeverWaitsForPrerequisitesEvenWhenFirst)
+{
+    FakePrerequisites prerequisites;
+    TaskList tasks = {Make(
+                          kTaskFile, L"file_1", 0, [&](std::int32_t*) { prerequisites.Open(); }, &prerequisites),
+                      Make(kTaskRun, L"run_2", 1, {}, &prerequisites)};
+    RunTasks(tasks, prerequisites.Handle(), &continueRun);
+    EXPECT_TRUE(prerequisites.openedByGate());
+}
+
+TEST_F(TaskRunnerTest, EmptyListStillWaitsForPrerequisites)
+{
+    FakePrerequisites prerequisites;
+    prerequisites.OpenLater(100);
+    RunTasks({}, prerequisites.Handle(), &continueRun);
+    EXPECT_TRUE(prerequisites.done());
+    prerequisites.JoinOpener();
+}
+
+TEST_F(TaskRunnerTest, TaskThatThrowsDoesNotEndTheRun)
+{
+    TaskList tasks = {Make(kTaskReg, L"reg_1", 1, [](std::int32_t*) { throw std::runtime_error("boom"); }),
+                      Make(kTaskLink, L"link_2", 0, [](std::int32_t*) { throw std::runtime_error("boom"); }),
+                      Make(kTaskIni, L"ini_3")};
+    RunTasks(tasks, UniqueHandle(), &continueRun);
+    EXPECT_EQ(journal.entries().size(), 3u);
+    const std::vector<std::wstring> lines = LogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), L"[Error] reg_1 Task Failed With An Exception"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), L"[Error] link_2 Task Failed With An Exception"), lines.end());
+}
+
+}  // namespace
