@@ -116,8 +116,7 @@ int wmain(int argc, wchar_t** argv)
     for (int i = 0; i < rounds; ++i) {
         g_waiting = true;
         auto start = Clock::now();
-        std::int32_t go = 1;
-        (void)task.Run(&go);
+        (void)task.Run();
         if (!g_waiting) {
             skinned.push_back(Ms(g_painted - start));
         }

@@ -109,11 +109,11 @@ int main(int argc, char** argv)
     for (int round = 0; round < rounds; ++round) {
         // Every measured run starts from the same generated document.
         Write(jsonPath, json);
-        jsonTaskTimes.push_back(Seconds([&] { jsonTask.Run(nullptr); }));
+        jsonTaskTimes.push_back(Seconds([&] { jsonTask.Run(); }));
         Write(jsonPath, json);
         jsonReferenceTimes.push_back(Seconds(jsonReference));
         Write(xmlPath, xml);
-        xmlTaskTimes.push_back(Seconds([&] { xmlTask.Run(nullptr); }));
+        xmlTaskTimes.push_back(Seconds([&] { xmlTask.Run(); }));
         Write(xmlPath, xml);
         xmlReferenceTimes.push_back(Seconds(xmlReference));
     }

@@ -70,12 +70,12 @@ int Round(const std::wstring& source, const std::wstring& work, int index)
     const std::wstring byXcopy = work + L"\\xcopy";
     OperateFileTask copy(1, L"file_1", {.src = source, .dst = byTask, .op = 2});
     OperateFileTask remove(2, L"file_2", {.src = byTask, .dst = L"", .op = 5});
-    const auto copyTask = [&] { std::printf("copy_task %.4f\n", Seconds([&] { copy.Run(nullptr); })); };
+    const auto copyTask = [&] { std::printf("copy_task %.4f\n", Seconds([&] { copy.Run(); })); };
     const auto copyXcopy = [&] {
         std::printf("copy_xcopy %.4f\n",
                     Seconds([&] { RunQuietly(L"xcopy.exe /E /Y /I \"" + source + L"\" \"" + byXcopy + L"\""); }));
     };
-    const auto deleteTask = [&] { std::printf("delete_task %.4f\n", Seconds([&] { remove.Run(nullptr); })); };
+    const auto deleteTask = [&] { std::printf("delete_task %.4f\n", Seconds([&] { remove.Run(); })); };
     const auto deleteRd = [&] {
         std::printf("delete_rd %.4f\n", Seconds([&] { RunQuietly(L"cmd.exe /c rd /s /q \"" + byXcopy + L"\""); }));
     };

@@ -51,8 +51,7 @@ void RunLaunch(int argc, char** argv, LaunchContext& context)
     UniqueHandle prerequisites = StartPrerequisiteThread();
     {
         TaskList tasks = LoadTask(context);
-        std::int32_t continueRun = 1;
-        RunTasks(tasks, std::move(prerequisites), &continueRun);
+        RunTasks(tasks, std::move(prerequisites));
         // Every task thread has been joined here; the list is destroyed at the end of scope.
     }
     context.brightadPosIds.reset();

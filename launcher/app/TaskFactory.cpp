@@ -29,25 +29,44 @@ struct TaskTypeRow {
     const wchar_t* keyword;
     std::int32_t type;
     TaskMaker make;
+    TaskTypeFacts facts;
 };
 
+// The runner's columns.
+constexpr TaskTypeFacts kInOrder{.waitsForPrerequisites = false, .mayRunApart = false};
+constexpr TaskTypeFacts kAfterPrerequisites{.waitsForPrerequisites = true, .mayRunApart = false};
+// With wait=0 on a thread of its own, started in list order and joined after the loop.
+constexpr TaskTypeFacts kMayRunApart{.waitsForPrerequisites = false, .mayRunApart = true};
+
 // Searched in this order; the first keyword that begins with a section's type part wins,
-// so "r" is reg and "ru" is run.
+// so "r" is reg and "ru" is run. A type whose tasks start programs the runtime packages
+// may be needed for (run, url, shell and the dialog's buttons) waits for the prerequisite
+// thread, the first such task of the list does.
 constexpr TaskTypeRow kTaskTypes[] = {
-    {L"link", kTaskLink, CreateLinkTask::Make},
-    {L"file", kTaskFile, OperateFileTask::Make},
-    {L"reg", kTaskReg, ImportRegTask::Make},
-    {L"run", kTaskRun, RunExeTask::Make},
-    {L"url", kTaskUrl, OpenUrlTask::Make},
-    {L"msg", kTaskMsg, ShowMessageTask::Make},
-    {L"shell", kTaskShell, RunShellTask::Make},
-    {L"ini", kTaskIni, ModifyIniTask::Make},
-    {L"json", kTaskJson, ModifyJsonTask::Make},
-    {L"xml", kTaskXml, ModifyXmlTask::Make},
-    {L"wait", kTaskWait, WaitTask::Make},
-    {L"dlg", kTaskDlg, ShowKickoffDlgTask::Make},
-    {L"assreg", kTaskAssReg, ImportAssociateGamesRegTask::Make},
+    {L"link", kTaskLink, CreateLinkTask::Make, kMayRunApart},
+    {L"file", kTaskFile, OperateFileTask::Make, kMayRunApart},
+    {L"reg", kTaskReg, ImportRegTask::Make, kInOrder},
+    {L"run", kTaskRun, RunExeTask::Make, kAfterPrerequisites},
+    {L"url", kTaskUrl, OpenUrlTask::Make, kAfterPrerequisites},
+    {L"msg", kTaskMsg, ShowMessageTask::Make, kInOrder},
+    {L"shell", kTaskShell, RunShellTask::Make, kAfterPrerequisites},
+    {L"ini", kTaskIni, ModifyIniTask::Make, kInOrder},
+    {L"json", kTaskJson, ModifyJsonTask::Make, kInOrder},
+    {L"xml", kTaskXml, ModifyXmlTask::Make, kInOrder},
+    {L"wait", kTaskWait, WaitTask::Make, kInOrder},
+    {L"dlg", kTaskDlg, ShowKickoffDlgTask::Make, kAfterPrerequisites},
+    {L"assreg", kTaskAssReg, ImportAssociateGamesRegTask::Make, kInOrder},
 };
+
+const TaskTypeRow* RowOf(std::int32_t type) noexcept
+{
+    for (const TaskTypeRow& row : kTaskTypes) {
+        if (row.type == type) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -75,22 +94,20 @@ std::shared_ptr<Task> MakeTask(std::int32_t id, std::int32_t type, const std::ws
 
 std::shared_ptr<Task> MakeTask(std::int32_t id, std::int32_t type, const SectionReader& keys)
 {
-    for (const TaskTypeRow& row : kTaskTypes) {
-        if (row.type == type) {
-            return row.make(id, keys);
-        }
-    }
-    return nullptr;
+    const TaskTypeRow* row = RowOf(type);
+    return row != nullptr ? row->make(id, keys) : nullptr;
 }
 
 std::wstring TaskKeyword(std::int32_t type)
 {
-    for (const TaskTypeRow& row : kTaskTypes) {
-        if (row.type == type) {
-            return row.keyword;
-        }
-    }
-    return {};
+    const TaskTypeRow* row = RowOf(type);
+    return row != nullptr ? row->keyword : L"";
+}
+
+TaskTypeFacts FactsOfType(std::int32_t type) noexcept
+{
+    const TaskTypeRow* row = RowOf(type);
+    return row != nullptr ? row->facts : kInOrder;
 }
 
 std::vector<std::wstring> TaskKeywords()

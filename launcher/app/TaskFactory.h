@@ -1,6 +1,6 @@
 #pragma once
 // Builds task objects from their gconfig.ini sections. Every task type is one row of the
-// factory's table: its keyword, its type code and its Make.
+// factory's table: its keyword, its type code, its Make and the facts the runner goes by.
 
 #include "tasks/model/SectionReader.h"
 #include "app/TaskConfig.h"
@@ -20,6 +20,16 @@ namespace kickoff {
                                              const std::wstring& iniPath);
 // The same with the section's reader (the checker's records the keys the type reads).
 [[nodiscard]] std::shared_ptr<Task> MakeTask(std::int32_t id, std::int32_t type, const SectionReader& keys);
+
+// What the runner goes by, a type's columns of the factory's table.
+struct TaskTypeFacts {
+    // The first task of such a type that runs in order waits for the prerequisite thread.
+    bool waitsForPrerequisites = false;
+    // With wait=0 a task of the type runs on a thread of its own.
+    bool mayRunApart = false;
+};
+// The facts of a type code; neither for a code without a row.
+[[nodiscard]] TaskTypeFacts FactsOfType(std::int32_t type) noexcept;
 
 // The keyword of a type code ("run"); empty for a code without a row.
 [[nodiscard]] std::wstring TaskKeyword(std::int32_t type);

@@ -1,5 +1,6 @@
 #include "app/TaskRunner.h"
 
+#include "app/TaskFactory.h"
 #include "base/Logger.h"
 
 #include <system_error>
@@ -9,30 +10,31 @@ namespace kickoff {
 
 bool WaitsForPrerequisites(std::int32_t type) noexcept
 {
-    return type >= 0 && type <= kTaskDlg && (kPrerequisiteWaitMask & (1u << type)) != 0;
+    return FactsOfType(type).waitsForPrerequisites;
 }
 
 bool RunsOnOwnThread(const Task& task) noexcept
 {
-    return task.wait == 0 && task.type != kTaskDlg;
+    return task.wait == 0 && FactsOfType(task.type).mayRunApart;
 }
 
 namespace {
 
-void RunGuarded(Task& task, std::int32_t* continueRun) noexcept
+Next RunGuarded(Task& task) noexcept
 {
     // A task reports through the log and never throws; should one throw all the same, the
     // run goes on with the next task rather than ending the launch.
     try {
-        (void)task.Run(continueRun);
+        return task.Run();
     } catch (...) {
         Logger::Instance().Print(Error, L"%s Task Failed With An Exception", task.name.c_str());
+        return Next::Go;
     }
 }
 
 }  // namespace
 
-void RunTasks(const TaskList& tasks, UniqueHandle prerequisiteThread, std::int32_t* continueRun)
+void RunTasks(const TaskList& tasks, UniqueHandle prerequisiteThread)
 {
     std::vector<std::thread> threads;
     for (const std::shared_ptr<Task>& task : tasks) {
@@ -42,11 +44,11 @@ void RunTasks(const TaskList& tasks, UniqueHandle prerequisiteThread, std::int32
         if (RunsOnOwnThread(*task)) {
             try {
                 // The task list outlives the thread: it is joined below, before we return.
-                threads.emplace_back([task = task.get()] { RunGuarded(*task, nullptr); });
+                threads.emplace_back([task = task.get()] { (void)RunGuarded(*task); });
                 continue;
             } catch (const std::system_error&) {
                 Logger::Instance().Print(Error, L"%s Thread Start Fail, Run In Order", task->name.c_str());
-                RunGuarded(*task, nullptr);
+                (void)RunGuarded(*task);
                 continue;
             }
         }
@@ -56,8 +58,7 @@ void RunTasks(const TaskList& tasks, UniqueHandle prerequisiteThread, std::int32
             prerequisiteThread.reset();
         }
         SetLastError(ERROR_SUCCESS);
-        RunGuarded(*task, continueRun);
-        if (continueRun != nullptr && *continueRun == 0) {
+        if (RunGuarded(*task) == Next::Stop) {
             Logger::Instance().Print(Info, L"Next Task Will Stop : %s", task->name.c_str());
             break;
         }

@@ -20,7 +20,6 @@ namespace {
 struct Seen {
     std::wstring name;
     DWORD threadId = 0;
-    bool hadContinueFlag = false;
     bool prerequisitesDone = false;
     DWORD lastErrorAtStart = 0;
 };
@@ -112,26 +111,24 @@ private:
 
 class TestTask : public Task {
 public:
-    using Body = std::function<void(std::int32_t* continueRun)>;
+    // Runs inside Run; the task answers what the body answers (Go without one).
+    using Body = std::function<Next()>;
     TestTask(std::int32_t type, const std::wstring& name, std::int32_t wait, Journal& journal,
              FakePrerequisites* prerequisites, Body body = {})
         : Task(0, type, name, wait), journal_(journal), prerequisites_(prerequisites), body_(std::move(body))
     {
     }
-    int Run(std::int32_t* continueRun) override
+    Next Run() override
     {
         Seen seen;
         seen.lastErrorAtStart = GetLastError();
         seen.name = name;
         seen.threadId = GetCurrentThreadId();
-        seen.hadContinueFlag = continueRun != nullptr;
         seen.prerequisitesDone = prerequisites_ != nullptr && prerequisites_->done();
         journal_.Add(seen);
-        if (body_) {
-            body_(continueRun);
-        }
+        const Next next = body_ ? body_() : Next::Go;
         SetLastError(ERROR_ACCESS_DENIED);  // must not leak into the next task's error codes
-        return 0;
+        return next;
     }
 
 private:
@@ -149,34 +146,40 @@ protected:
     }
 
     Journal journal;
-    std::int32_t continueRun = 1;
 };
+
+// A body that does `work` and lets the run go on.
+TestTask::Body Then(std::function<void()> work)
+{
+    return [work = std::move(work)] {
+        work();
+        return Next::Go;
+    };
+}
 
 TEST_F(TaskRunnerTest, InOrderTasksRunOnTheCallingThreadInListOrderWithErrorCleared)
 {
     TaskList tasks = {Make(kTaskReg, L"reg_1"), Make(kTaskMsg, L"msg_2"), Make(kTaskIni, L"ini_3")};
     SetLastError(ERROR_FILE_NOT_FOUND);
-    RunTasks(tasks, UniqueHandle(), &continueRun);
+    RunTasks(tasks, UniqueHandle());
 
     const std::vector<Seen> seen = journal.entries();
     ASSERT_EQ(journal.names(), (std::vector<std::wstring>{L"reg_1", L"msg_2", L"ini_3"}));
     for (const Seen& s : seen) {
         EXPECT_EQ(s.threadId, GetCurrentThreadId()) << Narrow(s.name);
-        EXPECT_TRUE(s.hadContinueFlag) << Narrow(s.name);
         EXPECT_EQ(s.lastErrorAtStart, 0u) << Narrow(s.name);
     }
-    EXPECT_EQ(continueRun, 1);
     EXPECT_TRUE(LogLines().empty());
 }
 
-TEST_F(TaskRunnerTest, StopFlagEndsTheRunAndIsLoggedWithTheTaskName)
+TEST_F(TaskRunnerTest, StopEndsTheRunAndIsLoggedWithTheTaskName)
 {
     std::atomic<bool> threadTaskRan{false};
     FakePrerequisites prerequisites;
     prerequisites.OpenLater(100);
-    TaskList tasks = {Make(kTaskMsg, L"msg_1", 1, [](std::int32_t* flag) { *flag = 0; }), Make(kTaskRun, L"run_2"),
-                      Make(kTaskLink, L"link_3", 0, [&](std::int32_t*) { threadTaskRan = true; })};
-    RunTasks(tasks, prerequisites.Handle(), &continueRun);
+    TaskList tasks = {Make(kTaskMsg, L"msg_1", 1, [] { return Next::Stop; }), Make(kTaskRun, L"run_2"),
+                      Make(kTaskLink, L"link_3", 0, Then([&] { threadTaskRan = true; }))};
+    RunTasks(tasks, prerequisites.Handle());
 
     EXPECT_EQ(journal.names(), std::vector<std::wstring>{L"msg_1"});
     EXPECT_FALSE(threadTaskRan);
@@ -186,46 +189,55 @@ TEST_F(TaskRunnerTest, StopFlagEndsTheRunAndIsLoggedWithTheTaskName)
     prerequisites.JoinOpener();
 }
 
-TEST_F(TaskRunnerTest, LinkAndFileTasksWithWaitZeroRunOnTheirOwnThreadsWithoutContinueFlag)
+TEST_F(TaskRunnerTest, LinkAndFileTasksWithWaitZeroRunOnTheirOwnThreadsAndCannotStopTheRun)
 {
-    // link_1 blocks until msg_2, which runs after it in the list, opens its gate: it can only
-    // finish if it runs beside the loop rather than in it.
+    // link_1 blocks until msg_3, which runs after it in the list, opens its gate: it can only
+    // finish if it runs beside the loop rather than in it. Its Stop is not read: a task on a
+    // thread of its own cannot stop the run.
     UniqueHandle gate(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     std::atomic<bool> linkReleased{false};
     std::atomic<bool> fileFinished{false};
     TaskList tasks = {
         Make(kTaskLink, L"link_1", 0,
-             [&](std::int32_t*) { linkReleased = WaitForSingleObject(gate.get(), 5000) == WAIT_OBJECT_0; }),
+             [&] {
+                 linkReleased = WaitForSingleObject(gate.get(), 5000) == WAIT_OBJECT_0;
+                 return Next::Stop;
+             }),
         Make(kTaskFile, L"file_2", 0,
-             [&](std::int32_t*) {
+             [&] {
                  Sleep(200);
                  fileFinished = true;
+                 return Next::Stop;
              }),
-        Make(kTaskMsg, L"msg_3", 1, [&](std::int32_t*) { SetEvent(gate.get()); }),
+        Make(kTaskMsg, L"msg_3", 1, Then([&] { SetEvent(gate.get()); })),
+        Make(kTaskReg, L"reg_4"),
     };
-    RunTasks(tasks, UniqueHandle(), &continueRun);
+    RunTasks(tasks, UniqueHandle());
 
     EXPECT_TRUE(linkReleased);
     EXPECT_TRUE(fileFinished);  // joined before RunTasks returned
     for (const Seen& s : journal.entries()) {
-        if (s.name == L"msg_3") {
-            EXPECT_EQ(s.threadId, GetCurrentThreadId());
-            EXPECT_TRUE(s.hadContinueFlag);
+        if (s.name == L"msg_3" || s.name == L"reg_4") {
+            EXPECT_EQ(s.threadId, GetCurrentThreadId()) << Narrow(s.name);
         } else {
             EXPECT_NE(s.threadId, GetCurrentThreadId()) << Narrow(s.name);
-            EXPECT_FALSE(s.hadContinueFlag) << Narrow(s.name);
         }
     }
+    EXPECT_EQ(journal.entries().size(), 4u);
+    EXPECT_TRUE(LogLines().empty());
 }
 
-TEST_F(TaskRunnerTest, WaitZeroOnOtherTypesStillRunsInOrder)
+TEST_F(TaskRunnerTest, WaitZeroOnTypesThatMayNotRunApartStillRunsInOrder)
 {
-    // The factory gives wait 0 only to link and file tasks; the runner itself keeps dlg in order.
-    TaskList tasks = {Make(kTaskDlg, L"dlg_1", 0)};
-    RunTasks(tasks, UniqueHandle(), &continueRun);
-    ASSERT_EQ(journal.entries().size(), 1u);
-    EXPECT_EQ(journal.entries()[0].threadId, GetCurrentThreadId());
-    EXPECT_TRUE(journal.entries()[0].hadContinueFlag);
+    // Only link and file tasks read wait; a task of another type with wait 0 (as a test or a
+    // later type might make one) stays in order, where its Stop is read.
+    TaskList tasks = {Make(kTaskDlg, L"dlg_1", 0), Make(kTaskMsg, L"msg_2", 0, [] { return Next::Stop; }),
+                      Make(kTaskReg, L"reg_3", 0)};
+    RunTasks(tasks, UniqueHandle());
+    ASSERT_EQ(journal.names(), (std::vector<std::wstring>{L"dlg_1", L"msg_2"}));
+    for (const Seen& s : journal.entries()) {
+        EXPECT_EQ(s.threadId, GetCurrentThreadId()) << Narrow(s.name);
+    }
 }
 
 class PrerequisiteWaitTest : public TaskRunnerTest, public testing::WithParamInterface<std::int32_t> {};
@@ -234,8 +246,8 @@ TEST_P(PrerequisiteWaitTest, TypesOutsideTheMaskRunWhilePrerequisitesStillRun)
 {
     FakePrerequisites prerequisites;
     TaskList tasks = {Make(
-        GetParam(), L"task_1", 1, [&](std::int32_t*) { prerequisites.Open(); }, &prerequisites)};
-    RunTasks(tasks, prerequisites.Handle(), &continueRun);
+        GetParam(), L"task_1", 1, Then([&] { prerequisites.Open(); }), &prerequisites)};
+    RunTasks(tasks, prerequisites.Handle());
     EXPECT_FALSE(journal.entries().at(0).prerequisitesDone);
     EXPECT_TRUE(prerequisites.openedByGate());  // the task ran before the thread ended
     EXPECT_TRUE(prerequisites.done());          // and the runner waited for it at the end
@@ -254,7 +266,7 @@ TEST_P(PrerequisiteMaskTest, FirstTaskOfRunUrlShellDlgWaitsForPrerequisites)
     TaskList tasks = {Make(kTaskMsg, L"msg_1", 1, {}, &prerequisites),
                       Make(GetParam(), L"task_2", 1, {}, &prerequisites),
                       Make(GetParam(), L"task_3", 1, {}, &prerequisites)};
-    RunTasks(tasks, prerequisites.Handle(), &continueRun);
+    RunTasks(tasks, prerequisites.Handle());
     prerequisites.JoinOpener();
 
     const std::vector<Seen> seen = journal.entries();
@@ -269,9 +281,9 @@ TEST_F(TaskRunnerTest, ThreadTaskNeverWaitsForPrerequisitesEvenWhenFirst)
 {
     FakePrerequisites prerequisites;
     TaskList tasks = {Make(
-                          kTaskFile, L"file_1", 0, [&](std::int32_t*) { prerequisites.Open(); }, &prerequisites),
+                          kTaskFile, L"file_1", 0, Then([&] { prerequisites.Open(); }), &prerequisites),
                       Make(kTaskRun, L"run_2", 1, {}, &prerequisites)};
-    RunTasks(tasks, prerequisites.Handle(), &continueRun);
+    RunTasks(tasks, prerequisites.Handle());
     EXPECT_TRUE(prerequisites.openedByGate());
 }
 
@@ -279,17 +291,17 @@ TEST_F(TaskRunnerTest, EmptyListStillWaitsForPrerequisites)
 {
     FakePrerequisites prerequisites;
     prerequisites.OpenLater(100);
-    RunTasks({}, prerequisites.Handle(), &continueRun);
+    RunTasks({}, prerequisites.Handle());
     EXPECT_TRUE(prerequisites.done());
     prerequisites.JoinOpener();
 }
 
 TEST_F(TaskRunnerTest, TaskThatThrowsDoesNotEndTheRun)
 {
-    TaskList tasks = {Make(kTaskReg, L"reg_1", 1, [](std::int32_t*) { throw std::runtime_error("boom"); }),
-                      Make(kTaskLink, L"link_2", 0, [](std::int32_t*) { throw std::runtime_error("boom"); }),
+    TaskList tasks = {Make(kTaskReg, L"reg_1", 1, []() -> Next { throw std::runtime_error("boom"); }),
+                      Make(kTaskLink, L"link_2", 0, []() -> Next { throw std::runtime_error("boom"); }),
                       Make(kTaskIni, L"ini_3")};
-    RunTasks(tasks, UniqueHandle(), &continueRun);
+    RunTasks(tasks, UniqueHandle());
     EXPECT_EQ(journal.entries().size(), 3u);
     const std::vector<std::wstring> lines = LogLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), L"[Error] reg_1 Task Failed With An Exception"), lines.end());

@@ -16,11 +16,11 @@ void ShowKickoffDlgTask::Check(TaskCheck& check) const
     CheckLauncherDialog(check);
 }
 
-int ShowKickoffDlgTask::Run(std::int32_t* /*continueRun*/)
+Next ShowKickoffDlgTask::Run()
 {
-    // Whatever happens in the dialog, the run goes on with the next task: the continue flag
-    // is never written.
-    return ShowLauncherDialog(settings.configPath, name);
+    // Whatever happens in the dialog, the run goes on with the next task.
+    (void)ShowLauncherDialog(settings.configPath, name);
+    return Next::Go;
 }
 
 }  // namespace kickoff

@@ -191,11 +191,11 @@ void ModifyIniTask::Check(TaskCheck& check) const
     }
 }
 
-int ModifyIniTask::Run(std::int32_t* /*continueRun*/)
+Next ModifyIniTask::Run()
 {
     std::wstring path;
     if (!ResolveExistingPath(name, settings.src, path)) {
-        return 0;
+        return Next::Go;
     }
     Logger& log = Logger::Instance();
     // The file's bytes as they were, to put back when the writes did not leave it whole.
@@ -228,7 +228,7 @@ int ModifyIniTask::Run(std::int32_t* /*continueRun*/)
     if (!settings.edits.empty()) {
         log.Print(Info, L"%s ModifyIni %s", name.c_str(), allWritten ? L"Success" : L"Fail");
     }
-    return 0;
+    return Next::Go;
 }
 
 }  // namespace kickoff

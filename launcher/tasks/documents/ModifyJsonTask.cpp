@@ -193,16 +193,16 @@ void ModifyJsonTask::Check(TaskCheck& check) const
     }
 }
 
-int ModifyJsonTask::Run(std::int32_t* /*continueRun*/)
+Next ModifyJsonTask::Run()
 {
     std::wstring path;
     if (!ResolveExistingPath(name, settings.src, path)) {
-        return 0;
+        return Next::Go;
     }
     Json::Value root;
     std::string original;
     if (!LoadJson(path, name, root, original)) {
-        return 0;
+        return Next::Go;
     }
 
     int changes = 0;
@@ -219,7 +219,7 @@ int ModifyJsonTask::Run(std::int32_t* /*continueRun*/)
     }
     Logger::Instance().Print(Info, L"%s ModifyJson %s, Change=%d Error=%d", name.c_str(),
                              written ? L"Success" : L"Fail", changes, static_cast<int>(GetLastError()));
-    return 0;
+    return Next::Go;
 }
 
 }  // namespace kickoff

@@ -257,16 +257,16 @@ void ModifyXmlTask::Check(TaskCheck& check) const
     }
 }
 
-int ModifyXmlTask::Run(std::int32_t* /*continueRun*/)
+Next ModifyXmlTask::Run()
 {
     std::wstring path;
     if (!ResolveExistingPath(name, settings.src, path)) {
-        return 0;
+        return Next::Go;
     }
     tinyxml2::XMLDocument document;
     std::string original;
     if (!LoadXml(path, name, document, original)) {
-        return 0;
+        return Next::Go;
     }
 
     int changes = 0;
@@ -286,7 +286,7 @@ int ModifyXmlTask::Run(std::int32_t* /*continueRun*/)
     }
     Logger::Instance().Print(Info, L"%s ModifyXml %s, Change=%d Error=%d", name.c_str(), written ? L"Success" : L"Fail",
                              changes, static_cast<int>(GetLastError()));
-    return 0;
+    return Next::Go;
 }
 
 }  // namespace kickoff

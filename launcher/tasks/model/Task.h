@@ -3,7 +3,8 @@
 //
 // A task type has one home: its class, a Settings struct with its keys, and a static Make
 // that reads those keys from its section (SectionReader). The factory knows each type only
-// by one row {keyword, code, Make} (app/TaskFactory.cpp).
+// by one row of its table (app/TaskFactory.cpp): keyword, code, Make and the facts the
+// runner goes by.
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,12 @@ enum TaskType : std::int32_t {
     kTaskDlg = 13,
 };
 
+// What the runner does after a task that ran in order.
+enum class Next {
+    Go,    // the next task of the list
+    Stop,  // nothing more: "Next Task Will Stop" (a message whose continue is 0)
+};
+
 class Task {
 public:
     Task(std::int32_t id, std::int32_t type, std::wstring name, std::int32_t wait)
@@ -39,10 +46,9 @@ public:
     }
     virtual ~Task() = default;
 
-    // Performs the task and reports every outcome through the log; never throws.
-    // continueRun is null when the task runs on a thread of its own; a task that must stop
-    // the run after itself stores 0 through it.
-    virtual int Run(std::int32_t* continueRun) = 0;
+    // Performs the task and reports every outcome through the log; never throws. The answer
+    // of a task on a thread of its own is not read: only a task run in order can stop the run.
+    virtual Next Run() = 0;
 
     // Explains the task to the configuration checker: the steps Run takes before it acts,
     // and nothing after them. Types with nothing to resolve keep this default.

@@ -66,17 +66,17 @@ void CreateLinkTask::Check(TaskCheck& check) const
     }
 }
 
-int CreateLinkTask::Run(std::int32_t* /*continueRun*/)
+Next CreateLinkTask::Run()
 {
     Logger& log = Logger::Instance();
     if (!KnownType() || !HasPaths()) {
-        return 0;
+        return Next::Go;
     }
     std::wstring target;
     std::wstring link;
     if (!ResolvePath(name, settings.src, target) || !ResolvePath(name, settings.dst, link) ||
         !RequireExisting(name, target)) {
-        return 0;
+        return Next::Go;
     }
     // The folder the link will be in (empty when it would not fit the path buffer: mklink then
     // fails on its own).
@@ -93,14 +93,14 @@ int CreateLinkTask::Run(std::int32_t* /*continueRun*/)
     const bool ok = MakeLink(target, link, settings.linkType);
     log.Print(Info, L"%s Create %s, Error=%u", name.c_str(), ok ? L"Success" : L"Fail", GetLastError());
     if (!ok) {
-        return 0;
+        return Next::Go;
     }
     // Give mklink a moment, so that a task after this one finds the link. What the polling
     // finds is not reported: mklink leaves an existing path as it was, and that path is found.
     for (int check = 0; check < kLinkChecks && !PathFileExistsW(link.c_str()); ++check) {
         Sleep(kLinkCheckPauseMs);
     }
-    return 0;
+    return Next::Go;
 }
 
 }  // namespace kickoff

@@ -22,7 +22,7 @@ public:
     }
 
     static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
-    int Run(std::int32_t* continueRun) override;
+    Next Run() override;
     void Check(TaskCheck& check) const override;
 
     const Settings settings;

@@ -105,7 +105,7 @@ void ImportAssociateGamesRegTask::Check(TaskCheck& check) const
     }
 }
 
-int ImportAssociateGamesRegTask::Run(std::int32_t* /*continueRun*/)
+Next ImportAssociateGamesRegTask::Run()
 {
     Logger& log = Logger::Instance();
     const std::wstring localFolder = ExeDir() + L"GamePatch\\";
@@ -123,7 +123,7 @@ int ImportAssociateGamesRegTask::Run(std::int32_t* /*continueRun*/)
         log.Print(Info, L"%s ImportReg %s, Error=%u: %s", name.c_str(), ok ? L"Success" : L"Fail", GetLastError(),
                   importPath.c_str());
     }
-    return 0;
+    return Next::Go;
 }
 
 }  // namespace kickoff

@@ -46,12 +46,12 @@ void ImportRegTask::Check(TaskCheck& check) const
     (void)check.ExistingPath(L"src", settings.src, path);
 }
 
-int ImportRegTask::Run(std::int32_t* /*continueRun*/)
+Next ImportRegTask::Run()
 {
     Logger& log = Logger::Instance();
     std::wstring path;
     if (!ResolveExistingPath(name, settings.src, path)) {
-        return 0;
+        return Next::Go;
     }
     // The game's folder is the launcher's, without its trailing backslash.
     std::wstring replacement = ExeDir();
@@ -62,7 +62,7 @@ int ImportRegTask::Run(std::int32_t* /*continueRun*/)
     const bool ok = ImportReg(importPath);
     log.Print(Info, L"%s ImportReg %s, Error=%u: %s", name.c_str(), ok ? L"Success" : L"Fail", GetLastError(),
               importPath.c_str());
-    return 0;
+    return Next::Go;
 }
 
 }  // namespace kickoff

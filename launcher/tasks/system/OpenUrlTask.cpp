@@ -30,7 +30,7 @@ void OpenUrlTask::Check(TaskCheck& check) const
     (void)check.ExistingPath(L"exe", settings.exe, path);
 }
 
-int OpenUrlTask::Run(std::int32_t* /*continueRun*/)
+Next OpenUrlTask::Run()
 {
     Logger& log = Logger::Instance();
     if (settings.exe.empty()) {
@@ -38,19 +38,19 @@ int OpenUrlTask::Run(std::int32_t* /*continueRun*/)
         const bool ok = ShellRun(settings.param, std::wstring(), std::wstring(), SW_SHOW);
         log.Print(Info, L"%s OpenUrl %s, Error=%u: %s", name.c_str(), ok ? L"Success" : L"Fail", GetLastError(),
                   settings.param.c_str());
-        return 0;
+        return Next::Go;
     }
 
     std::wstring path;
     if (!ResolveExistingPath(name, settings.exe, path)) {
-        return 0;
+        return Next::Go;
     }
     const std::wstring file = L"\"" + path + L"\"";
     std::wstring folder;
     const bool ok = ProgramFolder(path, folder) && ShellRun(file, settings.param, folder, SW_SHOW);
     log.Print(Info, L"%s OpenUrl %s, Error=%u: %s", name.c_str(), ok ? L"Success" : L"Fail", GetLastError(),
               file.c_str());
-    return 0;
+    return Next::Go;
 }
 
 }  // namespace kickoff

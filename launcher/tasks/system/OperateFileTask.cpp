@@ -84,15 +84,15 @@ std::shared_ptr<Task> OperateFileTask::Make(std::int32_t id, const SectionReader
                                                       keys.Int(L"os", 0), keys.Int(L"wait", 1)});
 }
 
-int OperateFileTask::Run(std::int32_t* /*continueRun*/)
+Next OperateFileTask::Run()
 {
     if (!PassesOsFilter()) {
-        return 0;
+        return Next::Go;
     }
     std::wstring path;
     std::wstring target;
     if (!ResolveExistingPath(name, settings.src, path) || !Prepare(path, target)) {
-        return 0;
+        return Next::Go;
     }
     switch (settings.op) {
     case kOpCopy:
@@ -112,7 +112,7 @@ int OperateFileTask::Run(std::int32_t* /*continueRun*/)
     default:
         break;  // an unknown operation does nothing and says nothing
     }
-    return 0;
+    return Next::Go;
 }
 
 void OperateFileTask::Check(TaskCheck& check) const

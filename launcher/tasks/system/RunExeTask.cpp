@@ -203,12 +203,12 @@ void RunExeTask::Check(TaskCheck& check) const
     }
 }
 
-int RunExeTask::Run(std::int32_t* /*continueRun*/)
+Next RunExeTask::Run()
 {
     Logger& log = Logger::Instance();
     std::wstring path;
     if (!ResolveExistingPath(name, settings.exe, path)) {
-        return 0;
+        return Next::Go;
     }
     // The exit code itself is not used: asking for it is what makes StartProcess wait.
     DWORD exitCode = 0;
@@ -221,7 +221,7 @@ int RunExeTask::Run(std::int32_t* /*continueRun*/)
     const std::wstring& shown = plan.kind == RunKind::Program ? plan.commandLine : path;
     log.Print(Info, L"%s %s %s, Error=%u: %s", name.c_str(), StepName(plan.kind), Outcome(ok), GetLastError(),
               shown.c_str());
-    return 0;
+    return Next::Go;
 }
 
 }  // namespace kickoff

@@ -36,7 +36,7 @@ void RunShellTask::Check(TaskCheck& check) const
     }
 }
 
-int RunShellTask::Run(std::int32_t* /*continueRun*/)
+Next RunShellTask::Run()
 {
     bool ok = false;
     std::wstring cmd;
@@ -48,7 +48,7 @@ int RunShellTask::Run(std::int32_t* /*continueRun*/)
     }
     Logger::Instance().Print(Info, L"%s RunShell %s, Error=%u", name.c_str(), ok ? L"Success" : L"Fail",
                              GetLastError());
-    return 0;
+    return Next::Go;
 }
 
 }  // namespace kickoff

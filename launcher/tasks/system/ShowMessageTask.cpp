@@ -22,15 +22,12 @@ void ShowMessageTask::Check(TaskCheck& check) const
     }
 }
 
-int ShowMessageTask::Run(std::int32_t* continueRun)
+Next ShowMessageTask::Run()
 {
     // Whichever way the box is closed (OK, the close button, Esc), the run goes on as
     // continueValue says.
     MessageBoxW(GetActiveWindow(), settings.txt.c_str(), settings.title.c_str(), MB_OK | MB_ICONINFORMATION);
-    if (continueRun != nullptr) {
-        *continueRun = settings.continueValue;
-    }
-    return 0;
+    return settings.continueValue == 0 ? Next::Stop : Next::Go;
 }
 
 }  // namespace kickoff

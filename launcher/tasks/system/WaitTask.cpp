@@ -29,10 +29,10 @@ void WaitTask::Check(TaskCheck& check) const
     }
 }
 
-int WaitTask::Run(std::int32_t* /*continueRun*/)
+Next WaitTask::Run()
 {
     if (settings.time <= 0) {
-        return 0;
+        return Next::Go;
     }
     // An event nobody signals: the wait lasts the full time.
     UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -41,7 +41,7 @@ int WaitTask::Run(std::int32_t* /*continueRun*/)
     } else {
         Sleep(static_cast<DWORD>(settings.time));
     }
-    return 0;
+    return Next::Go;
 }
 
 }  // namespace kickoff

@@ -20,9 +20,7 @@ protected:
     void Run(std::vector<std::wstring> edits, const std::wstring& src = {})
     {
         ModifyIniTask task(1, L"ini_1", {src.empty() ? ini : src, std::move(edits), {}});
-        std::int32_t flag = 1;
-        task.Run(&flag);
-        EXPECT_EQ(flag, 1);
+        EXPECT_EQ(task.Run(), Next::Go);
     }
 
     std::wstring ini = dir / L"game.ini";
@@ -59,7 +57,7 @@ TEST_F(ModifyIniTaskTest, SkvKeysAreAppliedInNumberOrderUpTo199)
     WriteUtf16(config, L"[ini_1]\r\nsrc=" + ini + L"\r\nskv7=S$k=second\r\nskv200=S$late=x\r\nskv2=S$k=first\r\n");
     std::shared_ptr<Task> task = MakeTask(1, kTaskIni, L"ini_1", config);
     ASSERT_NE(task, nullptr);
-    task->Run(nullptr);
+    (void)task->Run();
     EXPECT_EQ(ReadIni(ini, L"S", L"k"), L"second");
     EXPECT_EQ(ReadIni(ini, L"S", L"late"), L"<absent>");
 }

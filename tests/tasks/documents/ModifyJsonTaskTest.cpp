@@ -60,7 +60,7 @@ protected:
     void Run(KeyValuePairs edits, const std::wstring& src)
     {
         ModifyJsonTask task(1, L"json_1", {src, std::move(edits)});
-        task.Run(nullptr);
+        (void)task.Run();
     }
 
     std::wstring doc = dir / L"settings.json";

@@ -22,7 +22,7 @@ protected:
     void Run(KeyValuePairs edits, const std::wstring& src)
     {
         ModifyXmlTask task(1, L"xml_1", {src, std::move(edits)});
-        task.Run(nullptr);
+        (void)task.Run();
     }
 
     // The attributes id of the items under the root, and the first item's text, after a run.

@@ -27,10 +27,8 @@ protected:
     void Run(CreateLinkTask::Settings settings)
     {
         CreateLinkTask task(1, L"link_1", std::move(settings));
-        std::int32_t continueRun = 1;
         SetLastError(ERROR_SUCCESS);
-        task.Run(&continueRun);
-        EXPECT_EQ(continueRun, 1);
+        EXPECT_EQ(task.Run(), Next::Go);
     }
 
     std::wstring source = dir / L"data.txt";

@@ -44,10 +44,8 @@ protected:
     void Run(ImportRegTask::Settings settings)
     {
         ImportRegTask task(1, L"reg_1", std::move(settings));
-        std::int32_t continueRun = 1;
         SetLastError(ERROR_SUCCESS);
-        task.Run(&continueRun);
-        EXPECT_EQ(continueRun, 1);
+        EXPECT_EQ(task.Run(), Next::Go);
         EXPECT_TRUE(WaitForChildProcesses(GetCurrentProcessId(), L"regedit.exe"));
     }
 

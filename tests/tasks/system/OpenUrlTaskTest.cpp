@@ -113,10 +113,8 @@ protected:
     void Run(OpenUrlTask::Settings settings)
     {
         OpenUrlTask task(1, L"url_1", std::move(settings));
-        std::int32_t continueRun = 1;
         SetLastError(ERROR_SUCCESS);
-        task.Run(&continueRun);
-        EXPECT_EQ(continueRun, 1);
+        EXPECT_EQ(task.Run(), Next::Go);
     }
 
     std::wstring game = dir / L"game\\";

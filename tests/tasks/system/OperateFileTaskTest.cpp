@@ -44,10 +44,8 @@ protected:
     static void Run(std::int32_t op, const std::wstring& src, const std::wstring& dst = L"", std::int32_t os = 0)
     {
         OperateFileTask task(1, L"file_1", {.src = src, .dst = dst, .op = op, .os = os});
-        std::int32_t flag = 1;
         SetLastError(ERROR_SUCCESS);
-        task.Run(&flag);
-        EXPECT_EQ(flag, 1);
+        EXPECT_EQ(task.Run(), Next::Go);
     }
 };
 
@@ -536,7 +534,7 @@ TEST_F(OperateFileTaskTest, TaskOnItsOwnThreadHasNoContinueFlag)
     WriteBytes(dir / L"a.txt", "x");
     OperateFileTask task(1, L"file_1", {.src = dir / L"a.txt", .dst = dir / L"b.txt", .op = 2, .wait = 0});
     EXPECT_EQ(task.wait, 0);
-    task.Run(nullptr);
+    (void)task.Run();
     EXPECT_TRUE(FileExists(dir / L"b.txt"));
 }
 

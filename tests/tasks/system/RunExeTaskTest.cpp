@@ -46,10 +46,8 @@ protected:
     void Run(RunExeTask::Settings settings, std::int32_t id = 1)
     {
         RunExeTask task(id, L"run_" + std::to_wstring(id), std::move(settings));
-        std::int32_t continueRun = 1;
         SetLastError(ERROR_SUCCESS);
-        task.Run(&continueRun);
-        EXPECT_EQ(continueRun, 1);
+        EXPECT_EQ(task.Run(), Next::Go);
     }
 
     std::wstring game = dir / L"game\\";

@@ -39,10 +39,8 @@ TEST_P(RunShellTaskTest, InterpreterRunsTheCommandUpToItsCapacity)
     std::wstring run = tool + L" shell ";
     run.append(GetParam().runChars - run.size(), L'w');
     RunShellTask task(1, L"shell_1", {.run = run, .show = SW_SHOWMINNOACTIVE});
-    std::int32_t continueRun = 1;
     SetLastError(ERROR_SUCCESS);
-    task.Run(&continueRun);
-    EXPECT_EQ(continueRun, 1);
+    EXPECT_EQ(task.Run(), Next::Go);
 
     const std::vector<RecordedStart> starts = WaitForRecords(RecordFileOf(tool), GetParam().starts ? 1 : 0, 10000);
     if (GetParam().starts) {

@@ -25,19 +25,11 @@ std::int64_t MillisecondsSince(std::chrono::steady_clock::time_point begin)
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
 }
 
-TEST_P(WaitTaskTest, PausesForItsTimeAndLeavesTheFlagAlone)
+TEST_P(WaitTaskTest, PausesForItsTimeAndLetsTheRunGoOn)
 {
     WaitTask task(1, L"wait_1", {GetParam().time});
-    std::int32_t flag = 1;
-    auto begin = std::chrono::steady_clock::now();
-    EXPECT_EQ(task.Run(&flag), 0);
-    EXPECT_GE(MillisecondsSince(begin), GetParam().atLeastMs);
-    EXPECT_LT(MillisecondsSince(begin), GetParam().belowMs);
-    EXPECT_EQ(flag, 1);
-
-    // On a thread of its own there is no flag: the pause is the same.
-    begin = std::chrono::steady_clock::now();
-    EXPECT_EQ(task.Run(nullptr), 0);
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(task.Run(), Next::Go);
     EXPECT_GE(MillisecondsSince(begin), GetParam().atLeastMs);
     EXPECT_LT(MillisecondsSince(begin), GetParam().belowMs);
 }
