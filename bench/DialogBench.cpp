@@ -72,17 +72,17 @@ int wmain(int argc, wchar_t** argv)
     Gdiplus::GdiplusStartupInput input;
     ULONG_PTR token = 0;
     (void)Gdiplus::GdiplusStartup(&token, &input, nullptr);
-    const std::wstring folder = ExeDir() + L"gamepatch";
-    CreateDirectoryW(folder.c_str(), nullptr);
+    const GameFolder game = GameFolder::OfProgram();
+    CreateDirectoryW(game.PatchFolder().c_str(), nullptr);
     const std::string package = test::BuildZip(test::DemoSkinEntries());
-    test::WriteBytes(folder + L"\\Res.dat", package);
-    const std::wstring ini = folder + L"\\gconfig.ini";
+    test::WriteBytes(game.SkinPackagePath(), package);
+    const std::wstring ini = game.ConfigPath();
     test::WriteUtf16(ini, L"[dlg_1]\r\ndlgCaption=Bench\r\nbtnCount=3\r\nbtn1Caption=Start\r\nbtn2Caption=Site\r\n"
                           L"btn3Caption=Settings\r\n");
 
     // Where the time goes: the package read once, and each image the dialog decodes.
     const auto openStart = Clock::now();
-    const bool opened = OpenSkinPackage();
+    const bool opened = OpenSkinPackage(game);
     const double openMs = Ms(Clock::now() - openStart);
     if (!opened) {
         std::fprintf(stderr, "DialogBench: the skin package did not open (%lu)\n", GetLastError());
@@ -112,7 +112,7 @@ int wmain(int argc, wchar_t** argv)
     HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, WatchMessages, nullptr, GetCurrentThreadId());
     std::vector<double> skinned;
     std::vector<double> plain;
-    ShowKickoffDlgTask task(1, L"dlg_1", {ini});
+    ShowKickoffDlgTask task(1, L"dlg_1", {ini}, game);
     for (int i = 0; i < rounds; ++i) {
         g_waiting = true;
         auto start = Clock::now();

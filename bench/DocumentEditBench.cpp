@@ -84,8 +84,9 @@ int main(int argc, char** argv)
         jsonEdits.emplace_back(L"items[" + std::to_wstring(item) + L"].name", L"edited " + std::to_wstring(e));
         xmlEdits.emplace_back(L"catalog/item[" + std::to_wstring(item) + L"]@weight", std::to_wstring(e));
     }
-    ModifyJsonTask jsonTask(1, L"json_1", {jsonPath, jsonEdits});
-    ModifyXmlTask xmlTask(2, L"xml_2", {xmlPath, xmlEdits});
+    const GameFolder game = GameFolder::OfProgram();
+    ModifyJsonTask jsonTask(1, L"json_1", {jsonPath, jsonEdits}, game);
+    ModifyXmlTask xmlTask(2, L"xml_2", {xmlPath, xmlEdits}, game);
 
     auto jsonReference = [&] {
         std::string bytes;

@@ -68,8 +68,9 @@ int Round(const std::wstring& source, const std::wstring& work, int index)
 {
     const std::wstring byTask = work + L"\\task";
     const std::wstring byXcopy = work + L"\\xcopy";
-    OperateFileTask copy(1, L"file_1", {.src = source, .dst = byTask, .op = 2});
-    OperateFileTask remove(2, L"file_2", {.src = byTask, .dst = L"", .op = 5});
+    const GameFolder game = GameFolder::OfProgram();
+    OperateFileTask copy(1, L"file_1", {.src = source, .dst = byTask, .op = 2}, game);
+    OperateFileTask remove(2, L"file_2", {.src = byTask, .dst = L"", .op = 5}, game);
     const auto copyTask = [&] { std::printf("copy_task %.4f\n", Seconds([&] { copy.Run(); })); };
     const auto copyXcopy = [&] {
         std::printf("copy_xcopy %.4f\n",

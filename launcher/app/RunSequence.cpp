@@ -1,14 +1,15 @@
 #include "app/RunSequence.h"
 
+#include "app/ClientProbe.h"
 #include "app/TaskConfig.h"
+#include "app/TaskRunner.h"
 #include "app/prerequisites/Prerequisites.h"
 #include "app/report/UsageReport.h"
-#include "app/ClientProbe.h"
 #include "base/Handles.h"
-#include "base/Thread.h"
 #include "base/LaunchContext.h"
 #include "base/Logger.h"
-#include "app/TaskRunner.h"
+#include "base/Thread.h"
+#include "paths/GameFolder.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -20,42 +21,45 @@ namespace kickoff {
 
 namespace {
 
-UniqueHandle StartPrerequisiteThread()
+// What the launch read that the usage report needs.
+struct ReportRequestOf {
+    std::int32_t gid = 0;
+    std::int32_t clickReport = 0;
+};
+
+UniqueHandle StartPrerequisiteThread(const GameFolder& game)
 {
-    // The body owns its copy of the program's folder: it is moved into the thread with the body
+    // The body owns its copy of the game's folder: it is moved into the thread with the body
     // and freed there, or here by StartThread when no thread starts (the tasks then run
     // without waiting).
-    return StartThread(L"Prerequisite Check", [dir = ExeDir()] { RunPrerequisites(dir); });
+    return StartThread(L"Prerequisite Check", [game] { RunPrerequisites(game); });
 }
 
-void RunUsageReport(const LaunchContext& context)
+void RunUsageReport(const ReportRequestOf& report)
 {
-    if (context.gid <= 0 || context.clickReport == 0) {
+    if (report.gid <= 0 || report.clickReport == 0) {
         return;
     }
-    // The context outlives the thread: it is joined before we return.
-    UniqueHandle thread = StartThread(L"Usage Report", [&context] { SendUsageReport(context); });
+    UniqueHandle thread = StartThread(L"Usage Report", [gid = report.gid] { SendUsageReport(gid); });
     if (thread) {
         WaitForSingleObject(thread.get(), INFINITE);
     }
 }
 
-void RunLaunch(int argc, char** argv, LaunchContext& context)
+ReportRequestOf RunLaunch(int argc, char** argv, const GameFolder& game)
 {
-    ReadCommandLine(argc, argv, context);
+    // Large option buffers: kept off the main thread's stack.
+    auto launch = std::make_unique<LaunchContext>();
+    ReadCommandLine(argc, argv, *launch);
 
-    // The run sequence owns the two id lists; LoadTask fills them.
-    context.brightadPosIds = std::make_shared<IdList>();
-    context.transmitIds = std::make_shared<IdList>();
-
-    UniqueHandle prerequisites = StartPrerequisiteThread();
+    UniqueHandle prerequisites = StartPrerequisiteThread(game);
+    TaskConfig config;
     {
-        TaskList tasks = LoadTask(context);
+        TaskList tasks = LoadTask(game.ConfigPath(), game, *launch, config);
         RunTasks(tasks, std::move(prerequisites));
         // Every task thread has been joined here; the list is destroyed at the end of scope.
     }
-    context.brightadPosIds.reset();
-    context.transmitIds.reset();
+    return ReportRequestOf{config.gid, config.clickReport};
 }
 
 }  // namespace
@@ -66,23 +70,23 @@ int RunKickoff(int argc, char** argv)
     ULONG_PTR gdiplusToken = 0;
     (void)Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
     (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    SetMainThread(GetCurrentThreadId());
 
+    const GameFolder game = GameFolder::OfProgram();
     Logger& log = Logger::Instance();
-    log.OpenFromConfig();
+    log.OpenWhenAsked(game.ConfigPath(), game.LogPath());
     log.Print(Info, L"Kickoff Begin");
 
-    LaunchContext& context = GetLaunchContext();
-    const bool environmentOk = ProbeClientEnvironment();
-    context.mainThreadId = GetCurrentThreadId();
-    if (environmentOk) {
+    ReportRequestOf report;
+    if (ProbeClientEnvironment()) {
         try {
-            RunLaunch(argc, argv, context);
+            report = RunLaunch(argc, argv, game);
         } catch (...) {
             // Out of memory while building the task list, say: the launch ends like any other.
             log.Print(Error, L"Launch Aborted By An Exception");
         }
     }
-    RunUsageReport(context);
+    RunUsageReport(report);
 
     log.Print(Info, L"Kickoff End");
     log.Close();

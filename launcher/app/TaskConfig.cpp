@@ -3,7 +3,6 @@
 #include "base/TextHelpers.h"
 #include "tasks/model/SectionReader.h"
 #include "app/TaskFactory.h"
-#include "base/LaunchContext.h"
 #include "base/Logger.h"
 
 #include <windows.h>
@@ -99,29 +98,21 @@ void ReadTaskConfig(TaskConfig& config)
                      [](const TaskSection& a, const TaskSection& b) { return a.id < b.id; });
 }
 
-TaskList LoadTaskFrom(const std::wstring& iniPath, LaunchContext& context)
+TaskInputs TaskInputsOf(const TaskConfig& config, const GameFolder& game, const LaunchContext& launch)
 {
-    TaskConfig config;
+    return TaskInputs{game, launch, config.brightadPosIds, config.transmitIds};
+}
+
+TaskList LoadTask(const std::wstring& iniPath, const GameFolder& game, const LaunchContext& launch,
+                  TaskConfig& config)
+{
+    config = TaskConfig();
     config.iniPath = iniPath;
     ReadTaskConfig(config);
 
-    context.gid = config.gid;
-    context.clickReport = config.clickReport;
-    if (context.brightadPosIds) {
-        *context.brightadPosIds = config.brightadPosIds;
-    }
-    if (context.transmitIds) {
-        *context.transmitIds = config.transmitIds;
-    }
-
-    TaskList tasks = SelectTasks(config);
+    TaskList tasks = SelectTasks(config, TaskInputsOf(config, game, launch));
     Logger::Instance().Print(Info, L"LoadTask gid=%d, Count=%u", config.gid, static_cast<unsigned>(tasks.size()));
     return tasks;
-}
-
-TaskList LoadTask(LaunchContext& context)
-{
-    return LoadTaskFrom(ExeDir() + L"gamepatch\\gconfig.ini", context);
 }
 
 }  // namespace kickoff

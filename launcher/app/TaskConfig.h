@@ -3,7 +3,9 @@
 // file is read only through the Windows private-profile functions, so its syntax, encodings
 // and case-insensitive names are theirs.
 
+#include "base/LaunchContext.h"
 #include "base/Types.h"
+#include "paths/GameFolder.h"
 #include "tasks/model/SectionReader.h"
 #include "tasks/model/Task.h"
 
@@ -13,8 +15,6 @@
 #include <vector>
 
 namespace kickoff {
-
-struct LaunchContext;
 
 // Buffer sizes of the private-profile reads, terminators included.
 constexpr std::size_t kIdListChars = 260;          // an id list of [main]
@@ -55,10 +55,13 @@ void ReadTaskConfig(TaskConfig& config);
 // `dropped`, when given, receives every piece that was not used (trimmed).
 [[nodiscard]] IdList ParseIdList(const std::wstring& text, std::vector<std::wstring>* dropped = nullptr);
 
-// Reads exeDir\gamepatch\gconfig.ini, publishes gid, ClickReport and the id lists in the
-// launch context, and builds the ordered task list.
-[[nodiscard]] TaskList LoadTask(LaunchContext& context);
-// The same for a configuration file named by its full path.
-[[nodiscard]] TaskList LoadTaskFrom(const std::wstring& iniPath, LaunchContext& context);
+// The inputs the tasks of `config` are made with: the game, the launch's arguments and the
+// [main] lists of the run tasks that get them.
+[[nodiscard]] TaskInputs TaskInputsOf(const TaskConfig& config, const GameFolder& game, const LaunchContext& launch);
+
+// Reads the configuration file at iniPath into `config` and builds the ordered task list of
+// `game` for this launch. Logs "LoadTask gid=<gid>, Count=<tasks>".
+[[nodiscard]] TaskList LoadTask(const std::wstring& iniPath, const GameFolder& game, const LaunchContext& launch,
+                                TaskConfig& config);
 
 }  // namespace kickoff

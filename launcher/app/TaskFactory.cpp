@@ -87,15 +87,16 @@ std::int32_t TaskTypeOfSection(const std::wstring& sectionName)
 }
 
 std::shared_ptr<Task> MakeTask(std::int32_t id, std::int32_t type, const std::wstring& sectionName,
-                               const std::wstring& iniPath)
+                               const std::wstring& iniPath, const TaskInputs& inputs)
 {
-    return MakeTask(id, type, SectionReader(iniPath, sectionName));
+    return MakeTask(id, type, SectionReader(iniPath, sectionName), inputs);
 }
 
-std::shared_ptr<Task> MakeTask(std::int32_t id, std::int32_t type, const SectionReader& keys)
+std::shared_ptr<Task> MakeTask(std::int32_t id, std::int32_t type, const SectionReader& keys,
+                               const TaskInputs& inputs)
 {
     const TaskTypeRow* row = RowOf(type);
-    return row != nullptr ? row->make(id, keys) : nullptr;
+    return row != nullptr ? row->make(id, keys, inputs) : nullptr;
 }
 
 std::wstring TaskKeyword(std::int32_t type)
@@ -142,12 +143,13 @@ std::vector<const TaskSection*> SelectSections(const TaskConfig& config)
     return selected;
 }
 
-TaskList SelectTasks(const TaskConfig& config)
+TaskList SelectTasks(const TaskConfig& config, const TaskInputs& inputs)
 {
     const std::vector<const TaskSection*> selected = SelectSections(config);
     TaskList tasks;
     for (const TaskSection* section : selected) {
-        if (std::shared_ptr<Task> task = MakeTask(section->id, section->type, section->sectionName, config.iniPath)) {
+        if (std::shared_ptr<Task> task =
+                MakeTask(section->id, section->type, section->sectionName, config.iniPath, inputs)) {
             tasks.push_back(std::move(task));
         }
     }

@@ -14,12 +14,13 @@ namespace kickoff {
 // keyword of the table that begins with it, case-insensitively; 0 when none does.
 [[nodiscard]] std::int32_t TaskTypeOfSection(const std::wstring& sectionName);
 
-// Builds the object of the type's row, which reads its own keys; null for a code without a
-// row.
+// Builds the object of the type's row, which reads its own keys and takes what it needs of
+// the inputs; null for a code without a row.
 [[nodiscard]] std::shared_ptr<Task> MakeTask(std::int32_t id, std::int32_t type, const std::wstring& sectionName,
-                                             const std::wstring& iniPath);
+                                             const std::wstring& iniPath, const TaskInputs& inputs);
 // The same with the section's reader (the checker's records the keys the type reads).
-[[nodiscard]] std::shared_ptr<Task> MakeTask(std::int32_t id, std::int32_t type, const SectionReader& keys);
+[[nodiscard]] std::shared_ptr<Task> MakeTask(std::int32_t id, std::int32_t type, const SectionReader& keys,
+                                             const TaskInputs& inputs);
 
 // What the runner goes by, a type's columns of the factory's table.
 struct TaskTypeFacts {
@@ -42,6 +43,6 @@ struct TaskTypeFacts {
 
 // The task list: every section in order, or the sections named by idList in its order
 // (all sections of an id, each time it is listed); unknown ids are logged and skipped.
-[[nodiscard]] TaskList SelectTasks(const TaskConfig& config);
+[[nodiscard]] TaskList SelectTasks(const TaskConfig& config, const TaskInputs& inputs);
 
 }  // namespace kickoff

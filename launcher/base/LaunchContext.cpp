@@ -4,26 +4,12 @@
 #include "base/Logger.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <cstring>
 
 namespace kickoff {
 
 namespace {
-
-std::wstring ComputeExeDir()
-{
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return {};
-    }
-    if (PathRemoveFileSpecW(path)) {
-        PathAddBackslashW(path);
-    }
-    return path;
-}
 
 std::wstring OptionName(const char* option)
 {
@@ -62,32 +48,6 @@ void StoreTransmit(const char* option, const char* value, LaunchContext& context
 }
 
 }  // namespace
-
-LaunchContext& GetLaunchContext() noexcept
-{
-    static LaunchContext context;
-    return context;
-}
-
-namespace {
-
-std::wstring& ExeDirStorage()
-{
-    static std::wstring dir = ComputeExeDir();
-    return dir;
-}
-
-}  // namespace
-
-const std::wstring& ExeDir()
-{
-    return ExeDirStorage();
-}
-
-void SetExeDir(const std::wstring& dir)
-{
-    ExeDirStorage() = dir;
-}
 
 void ReadCommandLine(int argc, char** argv, LaunchContext& context)
 {

@@ -1,8 +1,6 @@
 #include "base/Logger.h"
 
-#include "base/LaunchContext.h"
-
-#include <shlwapi.h>
+#include <windows.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -11,8 +9,6 @@
 namespace kickoff {
 
 namespace {
-
-constexpr const wchar_t* kDefaultLogName = L"gamepatch\\Kickoff64.log";
 
 const wchar_t* LevelPrefix(std::int32_t level) noexcept
 {
@@ -62,17 +58,6 @@ Logger& Logger::Instance()
     return instance;
 }
 
-std::wstring LogFileName(const std::wstring& modulePath)
-{
-    const wchar_t* path = modulePath.c_str();
-    const wchar_t* filePart = PathFindFileNameW(path);
-    const wchar_t* extension = PathFindExtensionW(path);
-    if (filePart == nullptr || extension == nullptr || filePart >= extension) {
-        return kDefaultLogName;
-    }
-    return L"gamepatch\\" + std::wstring(filePart, extension) + L".log";
-}
-
 Logger::Sink Logger::SetSink(Sink sink)
 {
     Sink previous = std::move(sink_);
@@ -80,22 +65,12 @@ Logger::Sink Logger::SetSink(Sink sink)
     return previous;
 }
 
-void Logger::OpenFromConfig()
+void Logger::OpenWhenAsked(const std::wstring& configPath, const std::wstring& logPath)
 {
-    const std::wstring configPath = ExeDir() + L"gamepatch\\gconfig.ini";
     if (GetPrivateProfileIntW(L"main", L"write_log", 0, configPath.c_str()) == 0) {
         return;
     }
-    wchar_t modulePath[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, modulePath, MAX_PATH);
-    std::wstring name = kDefaultLogName;
-    if (length > 0 && length < MAX_PATH) {
-        name = LogFileName(modulePath);
-    }
-    if (name.size() >= MAX_PATH) {
-        name = kDefaultLogName;
-    }
-    (void)OpenFile(ExeDir() + name);
+    (void)OpenFile(logPath);
 }
 
 bool Logger::OpenFile(const std::wstring& path)

@@ -1,6 +1,6 @@
 #pragma once
-// The per-run log: gamepatch\<program name>.log, UTF-16LE with byte-order mark, one line per
-// event with the local time and a level tag. Switched on by [main] write_log of gconfig.ini.
+// The per-run log, UTF-16LE with byte-order mark, one line per event with the local time and
+// a level tag. Switched on by [main] write_log of the game's configuration.
 
 #include "base/Handles.h"
 
@@ -27,9 +27,9 @@ public:
 
     static Logger& Instance();
 
-    // Reads [main] write_log of exeDir\gamepatch\gconfig.ini and, when it is non-zero, creates
-    // the log file beside it. Logging stays off when the file cannot be created.
-    void OpenFromConfig();
+    // Reads [main] write_log of the configuration file and, when it is non-zero, creates the
+    // log at logPath. Logging stays off when the file cannot be created.
+    void OpenWhenAsked(const std::wstring& configPath, const std::wstring& logPath);
     // Creates (or truncates) the log at a full path and writes the byte-order mark.
     [[nodiscard]] bool OpenFile(const std::wstring& path);
     void Close();
@@ -59,9 +59,5 @@ private:
     // Read by Print without the lock: SetSink is only called while no other thread logs.
     Sink sink_;
 };
-
-// The log file's name for a program's module path: "gamepatch\" + file name without its
-// last extension + ".log", or "gamepatch\Kickoff64.log" when the path has no usable name.
-[[nodiscard]] std::wstring LogFileName(const std::wstring& modulePath);
 
 }  // namespace kickoff

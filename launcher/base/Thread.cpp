@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <process.h>
 
+#include <atomic>
 #include <memory>
 #include <new>
 #include <string>
@@ -12,6 +13,8 @@
 namespace kickoff {
 
 namespace {
+
+std::atomic<std::uint32_t> g_mainThread{0};
 
 // What a started thread is handed: it owns this record from its first instruction on.
 struct ThreadStart {
@@ -56,6 +59,17 @@ UniqueHandle StartThread(const wchar_t* what, std::function<void()> body) noexce
     // The thread owns the record now (ThreadEntry frees it).
     (void)start.release();
     return UniqueHandle(reinterpret_cast<HANDLE>(thread));
+}
+
+void SetMainThread(std::uint32_t threadId) noexcept
+{
+    g_mainThread = threadId;
+}
+
+bool OnMainThread() noexcept
+{
+    const std::uint32_t main = g_mainThread;
+    return main != 0 && main == GetCurrentThreadId();
 }
 
 }  // namespace kickoff

@@ -1,8 +1,10 @@
 #pragma once
-// Threads of the run sequence with an exception barrier built in.
+// Threads of the run sequence with an exception barrier built in, and which one is the main
+// thread.
 
 #include "base/Handles.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace kickoff {
@@ -15,5 +17,11 @@ namespace kickoff {
 // destroyed here without running, the handle is empty and the last-error code says why;
 // nothing is logged (the caller decides whether to go on without the thread).
 [[nodiscard]] UniqueHandle StartThread(const wchar_t* what, std::function<void()> body) noexcept;
+
+// The thread that runs the launch sequence. It entered its COM apartment at start-up, so a
+// helper that needs one enters its own only on other threads. Set once by the entry, before
+// any other thread starts; 0 (the default) names no thread.
+void SetMainThread(std::uint32_t threadId) noexcept;
+[[nodiscard]] bool OnMainThread() noexcept;
 
 }  // namespace kickoff

@@ -70,9 +70,9 @@ int wmain(int argc, wchar_t** argv)
         Write(STD_ERROR_HANDLE, kUsage);
         return 2;
     }
-    std::wstring gameFolder;
+    kickoff::GameFolder game;
     std::wstring iniPath;
-    if (!kickoff::LocateGameConfig(target, gameFolder, iniPath)) {
+    if (!kickoff::LocateGameConfig(target, game, iniPath)) {
         Write(STD_ERROR_HANDLE, L"KickoffCheck: no game folder or file at " + target + L"\r\n");
         return 2;
     }
@@ -85,8 +85,8 @@ int wmain(int argc, wchar_t** argv)
     (void)Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
     {
         const kickoff::ComApartmentScope apartment;
-        (void)SetCurrentDirectoryW(gameFolder.c_str());
-        const kickoff::CheckResult result = kickoff::CheckGameConfig(gameFolder, iniPath);
+        (void)SetCurrentDirectoryW(game.Root().c_str());
+        const kickoff::CheckResult result = kickoff::CheckGameConfig(game, iniPath);
         if (json) {
             WriteBytes(STD_OUTPUT_HANDLE, kickoff::FormatCheckJson(result));
         } else {

@@ -4,7 +4,6 @@
 #include "tasks/model/SectionReader.h"
 #include "app/TaskConfig.h"
 #include "app/TaskFactory.h"
-#include "base/LaunchContext.h"
 #include "app/TaskRunner.h"
 #include "app/prerequisites/Prerequisites.h"
 #include "app/report/UsageReport.h"
@@ -280,7 +279,7 @@ const wchar_t* CheckTypeText(std::int32_t type)
     }
 }
 
-void ExplainRuntimeItems(Findings& findings, const TaskConfig& config, const std::wstring& gameFolder)
+void ExplainRuntimeItems(Findings& findings, const TaskConfig& config, const GameFolder& game)
 {
     std::vector<RuntimeItem> items;
     std::vector<std::wstring> read;  // items left out for a value too long were read too
@@ -308,7 +307,7 @@ void ExplainRuntimeItems(Findings& findings, const TaskConfig& config, const std
         }
         scope.OnKey(L"instFile");
         std::wstring installer;
-        if (FindInstaller(item, gameFolder, installer)) {
+        if (FindInstaller(item, game.Root(), installer)) {
             scope.Note(L"Missing on this seat now: the prerequisite thread runs " + installer +
                        (item.instParam.empty() ? L"" : L" " + item.instParam));
         }
@@ -364,7 +363,7 @@ std::wstring NearestKey(const std::wstring& key, const std::vector<std::wstring>
     return best;
 }
 
-bool LocateGameConfig(const std::wstring& argument, std::wstring& gameFolder, std::wstring& iniPath)
+bool LocateGameConfig(const std::wstring& argument, GameFolder& game, std::wstring& iniPath)
 {
     std::vector<wchar_t> full(32768, L'\0');
     const DWORD length = GetFullPathNameW(argument.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
@@ -381,24 +380,19 @@ bool LocateGameConfig(const std::wstring& argument, std::wstring& gameFolder, st
         return false;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        gameFolder = path;
-        if (gameFolder.back() != L'\\') {
-            gameFolder += L'\\';
-        }
-        iniPath = gameFolder + L"gamepatch\\gconfig.ini";
+        game = GameFolder(path);
+        iniPath = game.ConfigPath();
         return true;
     }
     iniPath = path;
     std::wstring folder = path.substr(0, path.rfind(L'\\'));  // gamepatch
     const std::size_t parent = folder.rfind(L'\\');
-    gameFolder = parent == std::wstring::npos ? folder : folder.substr(0, parent);
-    gameFolder += L'\\';
+    game = GameFolder(parent == std::wstring::npos ? folder : folder.substr(0, parent));
     return true;
 }
 
-CheckResult CheckGameConfig(const std::wstring& gameFolder, const std::wstring& iniPath)
+CheckResult CheckGameConfig(const GameFolder& game, const std::wstring& iniPath)
 {
-    SetExeDir(gameFolder);
     CheckResult result;
     result.iniPath = iniPath;
     Findings& findings = result.findings;
@@ -448,6 +442,8 @@ CheckResult CheckGameConfig(const std::wstring& gameFolder, const std::wstring& 
                               nearest.empty() ? L"" : L"?"));
     }
 
+    // Without the launcher's own arguments: those come with a player's start.
+    const TaskInputs inputs = TaskInputsOf(config, game, LaunchContext{});
     bool prerequisiteWaitSeen = false;
     std::set<std::wstring> checked;
     MadePaths made;
@@ -461,8 +457,8 @@ CheckResult CheckGameConfig(const std::wstring& gameFolder, const std::wstring& 
         std::shared_ptr<Task> task;
         bool stopsRun = false;
         {
-            TaskCheck check(keys, steps, made);
-            task = MakeTask(section.id, section.type, keys);
+            TaskCheck check(keys, game, steps, made);
+            task = MakeTask(section.id, section.type, keys, inputs);
             if (task && !again) {
                 task->Check(check);
                 stopsRun = check.stopsRun;
@@ -497,7 +493,7 @@ CheckResult CheckGameConfig(const std::wstring& gameFolder, const std::wstring& 
         scope.Note(L"No task waits for the prerequisite check: the launcher waits for it after the last task");
     }
 
-    ExplainRuntimeItems(findings, config, gameFolder);
+    ExplainRuntimeItems(findings, config, game);
     Tally(result);
     return result;
 }

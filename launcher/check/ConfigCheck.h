@@ -4,6 +4,7 @@
 // showing anything. Everything goes through the launcher's own reading, factory, runner rules
 // and task steps; a task type explains itself through its Check.
 
+#include "paths/GameFolder.h"
 #include "tasks/model/TaskCheck.h"
 
 #include <cstdint>
@@ -22,14 +23,13 @@ struct CheckResult {
     [[nodiscard]] int ExitCode() const noexcept { return errors > 0 ? 2 : warnings > 0 ? 1 : 0; }
 };
 
-// The game folder and configuration file an argument names: a game folder (its
-// gamepatch\gconfig.ini) or a configuration file (its folder's parent is the game's folder).
-// False when the argument names neither.
-[[nodiscard]] bool LocateGameConfig(const std::wstring& argument, std::wstring& gameFolder, std::wstring& iniPath);
+// The game folder and configuration file an argument names: a game folder (its configuration
+// file) or a configuration file (its folder's parent is the game's folder). False when the
+// argument names neither.
+[[nodiscard]] bool LocateGameConfig(const std::wstring& argument, GameFolder& game, std::wstring& iniPath);
 
-// Explains the configuration at iniPath as the launcher in gameFolder (trailing backslash)
-// would run it. Sets ExeDir() to gameFolder.
-[[nodiscard]] CheckResult CheckGameConfig(const std::wstring& gameFolder, const std::wstring& iniPath);
+// Explains the configuration at iniPath as the launcher in the game's folder would run it.
+[[nodiscard]] CheckResult CheckGameConfig(const GameFolder& game, const std::wstring& iniPath);
 
 // The key of `known` closest to `key` (letter case ignored), when it is a likely typo of it:
 // at most two edits (an adjacent swap counts as one) and fewer than the key's length. Empty

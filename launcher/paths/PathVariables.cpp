@@ -3,7 +3,6 @@
 #include "base/TextEncoding.h"
 #include "base/TextHelpers.h"
 #include "base/WholeFile.h"
-#include "base/LaunchContext.h"
 #include "base/Logger.h"
 #include "paths/GamePath.h"
 
@@ -306,14 +305,14 @@ bool ReplacePathVariable(std::wstring& text)
     return ReplaceGameId(text) && ReplaceFolder(text) && ReplaceEnvironment(text);
 }
 
-bool GetPath(std::wstring& path)
+bool GetPath(std::wstring& path, const GameFolder& game)
 {
     if (!ReplacePathVariable(path)) {
         return false;
     }
     const bool absolute = path.size() > 2 && path[1] == L':' && IsSeparator(path[2]);
     if (!absolute) {
-        const std::wstring& base = ExeDir();
+        const std::wstring& base = game.Root();
         if (base.empty() || base.size() + path.size() > kResolvedPathChars) {
             // Cutting would name another file: refuse the path instead.
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
@@ -327,10 +326,10 @@ bool GetPath(std::wstring& path)
     return true;
 }
 
-bool ResolvePath(const std::wstring& taskName, const std::wstring& src, std::wstring& path)
+bool ResolvePath(const std::wstring& taskName, const std::wstring& src, std::wstring& path, const GameFolder& game)
 {
     path = src;
-    if (!GetPath(path)) {
+    if (!GetPath(path, game)) {
         Logger::Instance().Print(Error, L"%s Get Path Fail : %s", taskName.c_str(), path.c_str());
         return false;
     }
@@ -346,9 +345,10 @@ bool RequireExisting(const std::wstring& taskName, const std::wstring& path)
     return true;
 }
 
-bool ResolveExistingPath(const std::wstring& taskName, const std::wstring& src, std::wstring& path)
+bool ResolveExistingPath(const std::wstring& taskName, const std::wstring& src, std::wstring& path,
+                         const GameFolder& game)
 {
-    return ResolvePath(taskName, src, path) && RequireExisting(taskName, path);
+    return ResolvePath(taskName, src, path, game) && RequireExisting(taskName, path);
 }
 
 std::wstring ReplaceFileVariables(const std::wstring& sourceFile, const std::wstring& replacement, wchar_t separator,

@@ -2,12 +2,14 @@
 // Variables in configured paths: [gid] for a game's folder, $CSIDL_NAME$ for a shell folder,
 // %NAME% for an environment variable; and the placeholders of registry files.
 
+#include "paths/GameFolder.h"
+
 #include <string>
 
 namespace kickoff {
 
 // Capacities: a shell folder path, an environment value, and a relative path together with
-// the program's folder in front of it (characters, terminator excluded).
+// the game's folder in front of it (characters, terminator excluded).
 constexpr std::size_t kShellFolderChars = 259;
 constexpr std::size_t kEnvironmentValueChars = 519;
 constexpr std::size_t kResolvedPathChars = 519;
@@ -17,21 +19,23 @@ constexpr std::size_t kResolvedPathChars = 519;
 // expanded; `text` then holds what the steps before produced.
 [[nodiscard]] bool ReplacePathVariable(std::wstring& text);
 
-// ReplacePathVariable, then makes the path absolute against the program's folder and turns
-// every run of separators into one backslash. False when a variable cannot be expanded or
-// the relative path with the folder in front would exceed kResolvedPathChars.
-[[nodiscard]] bool GetPath(std::wstring& path);
+// ReplacePathVariable, then makes the path absolute against the game's folder and turns
+// every run of separators into one backslash. False when a variable cannot be expanded, or
+// a relative path meets no folder or would exceed kResolvedPathChars with it in front.
+[[nodiscard]] bool GetPath(std::wstring& path, const GameFolder& game);
 
 // GetPath of `src` into `path`; logs "<task> Get Path Fail : <path>" and returns false when
 // it fails.
-[[nodiscard]] bool ResolvePath(const std::wstring& taskName, const std::wstring& src, std::wstring& path);
+[[nodiscard]] bool ResolvePath(const std::wstring& taskName, const std::wstring& src, std::wstring& path,
+                               const GameFolder& game);
 
 // Logs "<task> File Not Exist: <path>" and returns false when nothing is at `path`.
 [[nodiscard]] bool RequireExisting(const std::wstring& taskName, const std::wstring& path);
 
 // GetPath of `src` into `path`, then a check that it exists; logs "<task> Get Path Fail : <path>"
 // or "<task> File Not Exist: <path>" and returns false when either fails.
-[[nodiscard]] bool ResolveExistingPath(const std::wstring& taskName, const std::wstring& src, std::wstring& path);
+[[nodiscard]] bool ResolveExistingPath(const std::wstring& taskName, const std::wstring& src, std::wstring& path,
+                                       const GameFolder& game);
 
 // The shell folder named by a whole token with its dollar signs ($CSIDL_APPDATA$), any case.
 // False with last-error ERROR_NOT_FOUND (1168) for a token that names no folder variable, or

@@ -4,12 +4,16 @@
 #include "app/TaskFactory.h"
 #include "base/LaunchContext.h"
 #include "base/Logger.h"
+#include "tasks/system/RunExeTask.h"
 
 #include "CaseNames.h"
 #include "ConfigFiles.h"
 #include "LoggedTest.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 using namespace kickoff;
 using namespace kickoff::test;
@@ -204,29 +208,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, SectionPairsTest,
 
 TEST_F(ConfigFileTest, LoadTaskFromMissingFileLogsZeroCount)
 {
-    LaunchContext context;
-    const TaskList tasks = LoadTaskFrom(dir / L"gamepatch\\gconfig.ini", context);
+    TaskConfig config;
+    const TaskList tasks = LoadTask(dir / L"gamepatch\\gconfig.ini", GameFolder(dir.path()), LaunchContext{}, config);
     EXPECT_TRUE(tasks.empty());
     EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Info] LoadTask gid=0, Count=0"});
 }
 
-TEST_F(ConfigFileTest, LoadTaskPublishesMainValuesInTheLaunchContext)
+TEST_F(ConfigFileTest, LoadTaskReadsMainValuesAndHandsTheLaunchArgumentsToTheRunTasksListed)
 {
-    LaunchContext context;
-    context.brightadPosIds = std::make_shared<IdList>(IdList{99});
-    context.transmitIds = std::make_shared<IdList>();
-    WriteUtf16(ini, L"[main]\r\ngid=1204\r\nClickReport=2\r\naddbrightadpos=1,2\r\ntransmit=3\r\n"
-                    L"[run_1]\r\nexe=a.exe\r\n[msg_2]\r\n");
+    LaunchContext launch;
+    std::strcpy(launch.brightadPosText, "--bapos 7");
+    std::strcpy(launch.transmitText, "token");
+    WriteUtf16(ini, L"[main]\r\ngid=1204\r\nClickReport=2\r\naddbrightadpos=1,2\r\ntransmit=3,2\r\n"
+                    L"[run_1]\r\nexe=a.exe\r\n[msg_2]\r\n[run_2]\r\n[run_3]\r\n[run_4]\r\n");
 
-    const TaskList tasks = LoadTaskFrom(ini, context);
-    ASSERT_EQ(tasks.size(), 2u);
-    EXPECT_EQ(tasks[0]->name, L"run_1");
-    EXPECT_EQ(tasks[1]->name, L"msg_2");
-    EXPECT_EQ(context.gid, 1204);
-    EXPECT_EQ(context.clickReport, 2);
-    EXPECT_EQ(*context.brightadPosIds, (IdList{1, 2}));
-    EXPECT_EQ(*context.transmitIds, IdList{3});
-    EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Info] LoadTask gid=1204, Count=2"});
+    TaskConfig config;
+    const TaskList tasks = LoadTask(ini, GameFolder(dir.path()), launch, config);
+    ASSERT_EQ(tasks.size(), 5u);
+    EXPECT_EQ(config.gid, 1204);
+    EXPECT_EQ(config.clickReport, 2);
+    EXPECT_EQ(config.brightadPosIds, (IdList{1, 2}));
+    EXPECT_EQ(config.transmitIds, (IdList{3, 2}));
+    const std::vector<std::pair<std::wstring, std::wstring>> expected = {
+        {L"run_1", L"--bapos 7"}, {L"run_2", L"--bapos 7 token"}, {L"run_3", L"token"}, {L"run_4", L""}};
+    for (const auto& [name, arguments] : expected) {
+        const auto it = std::find_if(tasks.begin(), tasks.end(), [&](const auto& task) { return task->name == name; });
+        ASSERT_NE(it, tasks.end()) << Narrow(name);
+        const auto* run = dynamic_cast<const RunExeTask*>(it->get());
+        ASSERT_NE(run, nullptr) << Narrow(name);
+        EXPECT_EQ(run->settings.launchArguments, arguments) << Narrow(name);
+        EXPECT_EQ(run->game.Root(), dir.path());
+    }
+    EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Info] LoadTask gid=1204, Count=5"});
 }
 
 // The names buffer holds 26000 characters; the private-profile functions cut the last name

@@ -17,8 +17,11 @@ namespace {
 class TaskFactoryTest : public LoggedTest {
 protected:
     TaskConfig Config(const std::wstring& text) { return WriteAndReadConfig(ini, text); }
+    TaskList Select(const std::wstring& text) { return SelectTasks(Config(text), inputs); }
 
     std::wstring ini = dir / L"gconfig.ini";
+    // A game the test program is not in: every task must be given its folder.
+    TaskInputs inputs{GameFolder(L"D:\\Games\\Elsewhere")};
 };
 
 std::vector<std::wstring> Names(const TaskList& tasks)
@@ -40,18 +43,19 @@ KICKOFF_CASE_NAME(KeywordCase, section)
 class TaskFactoryKeywordTest : public TaskFactoryTest, public testing::WithParamInterface<KeywordCase> {};
 
 // Each row of the table: the keyword's sections get the row's type code, and MakeTask builds
-// an object of that type with the section's id and name.
+// an object of that type with the section's id and name, for the game it is given.
 TEST_P(TaskFactoryKeywordTest, EveryKeywordBuildsItsType)
 {
     const KeywordCase& c = GetParam();
     WriteUtf16(ini, std::wstring(L"[") + c.section + L"]\r\n");
     ASSERT_EQ(TaskTypeOfSection(c.section), c.type);
-    const std::shared_ptr<Task> task = MakeTask(c.id, c.type, c.section, ini);
+    const std::shared_ptr<Task> task = MakeTask(c.id, c.type, c.section, ini, inputs);
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(task->type, c.type);
     EXPECT_EQ(task->id, c.id);
     EXPECT_EQ(task->name, c.section);
     EXPECT_EQ(task->wait, 1);
+    EXPECT_EQ(task->game.Root(), L"D:\\Games\\Elsewhere\\");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TaskFactoryTest, LinkAndFileTasksReadTheirWaitKey)
 {
-    const TaskList tasks = SelectTasks(Config(L"[link_1]\r\nwait=0\r\n[file_2]\r\nwait=0\r\n[run_3]\r\nwait=0\r\n"));
+    const TaskList tasks = Select(L"[link_1]\r\nwait=0\r\n[file_2]\r\nwait=0\r\n[run_3]\r\nwait=0\r\n");
     ASSERT_EQ(tasks.size(), 3u);
     EXPECT_EQ(tasks[0]->wait, 0);
     EXPECT_EQ(tasks[1]->wait, 0);
@@ -76,21 +80,21 @@ TEST_F(TaskFactoryTest, LinkAndFileTasksReadTheirWaitKey)
 TEST_F(TaskFactoryTest, CodesOutsideTheRangeBuildNothing)
 {
     WriteUtf16(ini, L"[x_1]\r\n");
-    EXPECT_EQ(MakeTask(1, 0, L"x_1", ini), nullptr);
-    EXPECT_EQ(MakeTask(1, 14, L"x_1", ini), nullptr);
-    EXPECT_EQ(MakeTask(1, -3, L"x_1", ini), nullptr);
+    EXPECT_EQ(MakeTask(1, 0, L"x_1", ini, inputs), nullptr);
+    EXPECT_EQ(MakeTask(1, 14, L"x_1", ini, inputs), nullptr);
+    EXPECT_EQ(MakeTask(1, -3, L"x_1", ini, inputs), nullptr);
 }
 
 TEST_F(TaskFactoryTest, WithoutIdListEverySectionIsBuiltInIdOrder)
 {
-    const TaskList tasks = SelectTasks(Config(L"[msg_2]\r\n[wait_1]\r\n[run_1]\r\n[runtime_1]\r\n"));
+    const TaskList tasks = Select(L"[msg_2]\r\n[wait_1]\r\n[run_1]\r\n[runtime_1]\r\n");
     EXPECT_EQ(Names(tasks), (std::vector<std::wstring>{L"wait_1", L"run_1", L"msg_2"}));
 }
 
 TEST_F(TaskFactoryTest, IdListSelectsAllSectionsOfEachIdEachTimeItIsListed)
 {
     const TaskList tasks =
-        SelectTasks(Config(L"[main]\r\nidlist=2,1,2\r\n[run_1]\r\n[file_1]\r\n[msg_2]\r\n[wait_3]\r\n"));
+        Select(L"[main]\r\nidlist=2,1,2\r\n[run_1]\r\n[file_1]\r\n[msg_2]\r\n[wait_3]\r\n");
     EXPECT_EQ(Names(tasks), (std::vector<std::wstring>{L"msg_2", L"run_1", L"file_1", L"msg_2"}));
     EXPECT_NE(tasks[0], tasks[3]);  // built twice: two objects
     EXPECT_TRUE(LogLines().empty());
@@ -98,7 +102,7 @@ TEST_F(TaskFactoryTest, IdListSelectsAllSectionsOfEachIdEachTimeItIsListed)
 
 TEST_F(TaskFactoryTest, UnknownIdIsLoggedAndSkipped)
 {
-    const TaskList tasks = SelectTasks(Config(L"[main]\r\nidlist=9,1\r\n[run_1]\r\n[wait_1]\r\n"));
+    const TaskList tasks = Select(L"[main]\r\nidlist=9,1\r\n[run_1]\r\n[wait_1]\r\n");
     EXPECT_EQ(Names(tasks), (std::vector<std::wstring>{L"run_1", L"wait_1"}));
     EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Warning] Unknown Task Id: 9"});
 }

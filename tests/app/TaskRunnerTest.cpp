@@ -115,7 +115,7 @@ public:
     using Body = std::function<Next()>;
     TestTask(std::int32_t type, const std::wstring& name, std::int32_t wait, Journal& journal,
              FakePrerequisites* prerequisites, Body body = {})
-        : Task(0, type, name, wait), journal_(journal), prerequisites_(prerequisites), body_(std::move(body))
+        : Task(0, type, name, wait, GameFolder()), journal_(journal), prerequisites_(prerequisites), body_(std::move(body))
     {
     }
     Next Run() override

@@ -136,26 +136,4 @@ TEST(LoggerClosed, PrintAfterCloseWritesNothing)
     EXPECT_EQ(ReadLog(path).lines, std::vector<std::wstring>{L"[Info] before"});
 }
 
-struct LogNameCase {
-    const wchar_t* modulePath;
-    const wchar_t* expected;
-};
-
-KICKOFF_CASE_NAME(LogNameCase, modulePath)
-
-class LogFileNameTest : public testing::TestWithParam<LogNameCase> {};
-
-TEST_P(LogFileNameTest, DerivesNameFromProgramFile)
-{
-    EXPECT_EQ(LogFileName(GetParam().modulePath), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, LogFileNameTest,
-                         testing::Values(LogNameCase{L"D:\\Games\\X\\Kickoff64.exe", L"gamepatch\\Kickoff64.log"},
-                                         LogNameCase{L"D:\\Games\\X\\start.game.exe", L"gamepatch\\start.game.log"},
-                                         LogNameCase{L"D:\\Games\\X\\Kickoff64", L"gamepatch\\Kickoff64.log"},
-                                         LogNameCase{L"D:\\Games\\X\\launcher", L"gamepatch\\launcher.log"},
-                                         LogNameCase{L"D:\\Games\\v1.2\\launch", L"gamepatch\\launch.log"},
-                                         LogNameCase{L"D:\\Games\\X\\.exe", L"gamepatch\\Kickoff64.log"}));
-
 }  // namespace

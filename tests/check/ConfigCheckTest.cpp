@@ -66,7 +66,7 @@ protected:
     CheckResult Check(const std::wstring& config) const
     {
         WriteUtf16(game / L"gamepatch\\gconfig.ini", config);
-        return CheckGameConfig(game.path(), game / L"gamepatch\\gconfig.ini");
+        return CheckGameConfig(GameFolder(game.path()), game / L"gamepatch\\gconfig.ini");
     }
 
     // The finding with the text's {game} standing for the game folder.

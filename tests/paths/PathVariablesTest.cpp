@@ -42,12 +42,15 @@ protected:
 
     CafeClient client;
     GameCopies game;
+    // The folder of the game being launched: not the test program's, so a path that meets
+    // the program's folder instead shows.
+    const GameFolder launched{L"C:\\Games\\Launched"};
 };
 
 struct PathCase {
     const char* name;
     std::wstring input;
-    std::wstring expected;  // "<exe>" stands for the program's folder, "<appdata>" for the shell folder
+    std::wstring expected;  // "<game>" stands for the launched game's folder, "<appdata>" for the shell folder
 };
 
 KICKOFF_CASE_NAME(PathCase, name)
@@ -58,23 +61,23 @@ TEST_P(GetPathTest, Resolves)
 {
     std::wstring expected = GetParam().expected;
     for (auto [token, value] :
-         {std::pair<std::wstring, std::wstring>{L"<exe>", ExeDir()}, {L"<appdata>", ShellFolder(CSIDL_APPDATA)}}) {
+         {std::pair<std::wstring, std::wstring>{L"<game>", launched.Root()}, {L"<appdata>", ShellFolder(CSIDL_APPDATA)}}) {
         if (const std::size_t pos = expected.find(token); pos != std::wstring::npos) {
             expected.replace(pos, token.size(), value);
         }
     }
     std::wstring path = GetParam().input;
-    ASSERT_TRUE(GetPath(path));
+    ASSERT_TRUE(GetPath(path, launched));
     EXPECT_EQ(path, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GetPathTest,
     testing::Values(PathCase{"SlashesAndDoubledSeparators", L"C:/Games//x", L"C:\\Games\\x"},
-                    PathCase{"RelativeJoinsProgramFolder", L"x\\y", L"<exe>x\\y"},
-                    PathCase{"NetworkPathCountsAsRelative", L"\\\\server\\share\\a", L"<exe>server\\share\\a"},
-                    PathCase{"EmptyIsProgramFolder", L"", L"<exe>"},
-                    PathCase{"DriveWithoutSeparatorIsRelative", L"C:x", L"<exe>C:x"},
+                    PathCase{"RelativeJoinsGameFolder", L"x\\y", L"<game>x\\y"},
+                    PathCase{"NetworkPathCountsAsRelative", L"\\\\server\\share\\a", L"<game>server\\share\\a"},
+                    PathCase{"EmptyIsGameFolder", L"", L"<game>"},
+                    PathCase{"DriveWithoutSeparatorIsRelative", L"C:x", L"<game>C:x"},
                     PathCase{"FolderVariableAnyCase", L"$csidl_appdata$\\Game\\save", L"<appdata>\\Game\\save"},
                     PathCase{"FolderVariableUpperCase", L"$CSIDL_APPDATA$/a", L"<appdata>\\a"},
                     PathCase{"EnvironmentVariable", L"%KICKOFF_TEST_DIR%\\cfg", L"C:\\Env\\Dir\\cfg"},
@@ -87,7 +90,7 @@ TEST_F(PathVariablesTest, GameIdVariableTakesGameFolderAndCollapsesSeparator)
 {
     const std::wstring folder = AddGame12();
     std::wstring path = L"[12]\\bin\\game.exe";
-    ASSERT_TRUE(GetPath(path));
+    ASSERT_TRUE(GetPath(path, launched));
     EXPECT_EQ(path, folder + L"bin\\game.exe");
     EXPECT_EQ(path.find(L"\\\\"), std::wstring::npos);
 }
@@ -96,22 +99,22 @@ TEST_F(PathVariablesTest, OnlyTheFirstGameIdIsExpanded)
 {
     const std::wstring folder = AddGame12();
     std::wstring path = L"[12]\\a\\[12]\\b";
-    ASSERT_TRUE(GetPath(path));
+    ASSERT_TRUE(GetPath(path, launched));
     EXPECT_EQ(path, folder + L"a\\[12]\\b");
 }
 
 TEST_F(PathVariablesTest, BracketsWithoutDigitsAreLeftWithInfoLine)
 {
     std::wstring path = L"[abc]\\x";
-    ASSERT_TRUE(GetPath(path));
-    EXPECT_EQ(path, ExeDir() + L"[abc]\\x");
+    ASSERT_TRUE(GetPath(path, launched));
+    EXPECT_EQ(path, launched.Root() + L"[abc]\\x");
     EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Info] ReplacePathVariable Not Is Game Id: abc"});
 }
 
 TEST_F(PathVariablesTest, UnknownGameFails)
 {
     std::wstring path = L"[99]\\x";
-    EXPECT_FALSE(GetPath(path));
+    EXPECT_FALSE(GetPath(path, launched));
     const std::vector<std::wstring> lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind(L"[Error] ReplacePathVariable Fail gid=99, Error=", 0), 0u) << Narrow(lines[0]);
@@ -121,7 +124,7 @@ TEST_F(PathVariablesTest, EmptyBracketsLookUpGameZero)
 {
     RegisterGame(client, game, 0, L'E');
     std::wstring path = L"[]x.exe";
-    ASSERT_TRUE(GetPath(path));
+    ASSERT_TRUE(GetPath(path, launched));
     EXPECT_EQ(path, game.On(L'E') + L"\\x.exe");
 }
 
@@ -174,12 +177,12 @@ TEST_F(PathVariablesTest, ValuesBeyondTheirCapacityAreRefusedNotCut)
     EXPECT_EQ(path, L"C:\\%KICKOFF_TEST_LONG%");
     SetEnvironmentVariableW(L"KICKOFF_TEST_LONG", nullptr);
 
-    // A relative path that would pass 519 characters with the program's folder in front.
-    std::wstring fits(519 - ExeDir().size(), L'r');
-    ASSERT_TRUE(GetPath(fits));
+    // A relative path that would pass 519 characters with the game's folder in front.
+    std::wstring fits(519 - launched.Root().size(), L'r');
+    ASSERT_TRUE(GetPath(fits, launched));
     EXPECT_EQ(fits.size(), 519u);
-    std::wstring tooLong(520 - ExeDir().size(), L'r');
-    EXPECT_FALSE(GetPath(tooLong));
+    std::wstring tooLong(520 - launched.Root().size(), L'r');
+    EXPECT_FALSE(GetPath(tooLong, launched));
 
     const std::vector<std::wstring> lines = LogLines();
     ASSERT_EQ(lines.size(), 2u);

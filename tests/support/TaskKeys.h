@@ -1,6 +1,7 @@
 #pragma once
 // Reads one task section the way the factory hands it to a task type's Make.
 
+#include "LaunchArguments.h"
 #include "TestFiles.h"
 #include "tasks/model/SectionReader.h"
 
@@ -12,13 +13,13 @@
 namespace kickoff::test {
 
 // Writes a gconfig.ini (UTF-16) holding the section, followed by another section with a
-// key of the same name, and builds the task through T::Make.
+// key of the same name, and builds the task through T::Make for the test program's folder.
 template <typename T>
 std::shared_ptr<T> MakeFromSection(const std::wstring& ini, std::int32_t id, const std::wstring& section,
                                    const std::wstring& body)
 {
     WriteUtf16(ini, L"[" + section + L"]\r\n" + body + L"[other_1]\r\nsrc=elsewhere\r\n");
-    auto typed = std::dynamic_pointer_cast<T>(T::Make(id, SectionReader(ini, section)));
+    auto typed = std::dynamic_pointer_cast<T>(T::Make(id, SectionReader(ini, section), TaskInputs{ProgramGame()}));
     EXPECT_NE(typed, nullptr) << "no task for " << Narrow(section);
     return typed;
 }

@@ -305,14 +305,13 @@ void CheckRuntimeItems(std::vector<RuntimeItem>& items)
     }
 }
 
-void RunPrerequisites(const std::wstring& dir)
+void RunPrerequisites(const GameFolder& game)
 {
+    const std::wstring& dir = game.Root();
     if (dir.size() <= 2 || !PathFileExistsW(dir.c_str())) {
         return;
     }
-    // Appended as it is: after dir's trailing backslash this doubles the backslash, which the
-    // file system reads as one.
-    const std::wstring configPath = dir + L"\\GamePatch\\gConfig.ini";
+    const std::wstring configPath = game.ConfigPath();
     if (!PathFileExistsW(configPath.c_str())) {
         return;
     }

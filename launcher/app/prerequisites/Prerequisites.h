@@ -2,6 +2,8 @@
 // The runtime packages a game needs (runtime_N sections of gconfig.ini): checked on the
 // prerequisite thread, and the missing ones installed one after the other.
 
+#include "paths/GameFolder.h"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -45,9 +47,9 @@ struct RuntimeItem {
     bool skipped = false;    // the check cannot be made: neither present nor installed
 };
 
-// The body of the prerequisite thread: reads dir\GamePatch\gConfig.ini, checks every item,
-// then installs each one not present, in section order. `dir` ends with a backslash.
-void RunPrerequisites(const std::wstring& dir);
+// The body of the prerequisite thread: reads the game's configuration, checks every item,
+// then installs each one not present, in section order, from the game's folder.
+void RunPrerequisites(const GameFolder& game);
 
 // The items of runtime_1, runtime_2, ... up to the first section without a valid checkType.
 // `read`, when given, receives the name of every section read, those of items left out for a

@@ -223,7 +223,7 @@ bool BuildReportRequest(const std::string& gid, const std::string& mac, const st
     return true;
 }
 
-void SendUsageReport(const LaunchContext& context)
+void SendUsageReport(std::int32_t gid)
 {
     ReportSettings settings;
     if (!ReadReportSettings(settings)) {
@@ -239,7 +239,7 @@ void SendUsageReport(const LaunchContext& context)
         nid = WideToAnsi(nbid);
     }
     ReportRequest request;
-    if (!BuildReportRequest(std::to_string(context.gid), WideToAnsi(GetMacText()), nid, settings.key, request)) {
+    if (!BuildReportRequest(std::to_string(gid), WideToAnsi(GetMacText()), nid, settings.key, request)) {
         Logger::Instance().Print(Error, L"Usage Report Sign Fail, Error=%u", GetLastError());
         return;
     }

@@ -6,8 +6,6 @@
 // StatHost ("host" or "host:port") and ReportKey under HKEY_LOCAL_MACHINE\SOFTWARE\Kickoff
 // (64-bit view). A seat without them sends nothing.
 
-#include "base/LaunchContext.h"
-
 #include <windows.h>
 #include <iphlpapi.h>
 
@@ -51,8 +49,8 @@ struct ReportRequest {
 // Percent-encodes every byte outside A-Z a-z 0-9 - . _ ~ as %XX.
 [[nodiscard]] std::string PercentEncode(const std::string& text);
 
-// The report itself, on the thread the run sequence starts for it. Nothing is retried; the
-// answer is not read.
-void SendUsageReport(const LaunchContext& context);
+// The report of game `gid`, on the thread the run sequence starts for it. Nothing is retried;
+// the answer is not read.
+void SendUsageReport(std::int32_t gid);
 
 }  // namespace kickoff

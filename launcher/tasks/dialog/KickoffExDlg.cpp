@@ -394,7 +394,7 @@ void CKickoffExDlg::RunButtonAction(int id)
         return;
     }
     const ButtonConfig button = config_->buttons[index];
-    OpenButtonTarget(button);
+    OpenButtonTarget(button, config_->game);
     if (button.closeDlg != 0) {
         EndDialog(window_, IDOK);
     }

@@ -4,7 +4,6 @@
 #include "base/TextHelpers.h"
 #include "tasks/model/SectionReader.h"
 #include "tasks/model/TaskCheck.h"
-#include "base/LaunchContext.h"
 #include "base/Logger.h"
 #include "tasks/dialog/ImageButton.h"
 #include "tasks/dialog/KickoffExDlg.h"
@@ -90,7 +89,7 @@ bool IsWebAddress(const std::wstring& exe) noexcept
     return exe.compare(0, 4, L"http") == 0;
 }
 
-void OpenButtonTarget(const ButtonConfig& button)
+void OpenButtonTarget(const ButtonConfig& button, const GameFolder& game)
 {
     if (IsWebAddress(button.exe)) {
         ShellOpen(button.exe, nullptr, nullptr);
@@ -98,18 +97,19 @@ void OpenButtonTarget(const ButtonConfig& button)
     }
     std::wstring path = button.exe;
     // A path whose variable cannot be expanded is still tried as it stands.
-    (void)GetPath(path);
+    (void)GetPath(path, game);
     const std::wstring folder = GetPathFolder(path);
     ShellOpen(path, button.param.c_str(), folder.empty() ? nullptr : folder.c_str());
 }
 
-int ShowLauncherDialog(const std::wstring& configPath, const std::wstring& section)
+int ShowLauncherDialog(const std::wstring& configPath, const std::wstring& section, const GameFolder& game)
 {
     if (!PathFileExistsW(configPath.c_str())) {
         return 0;
     }
     DialogConfig config = ReadDialogConfig(configPath, section);
-    if (!OpenSkinPackage()) {
+    config.game = game;
+    if (!OpenSkinPackage(game)) {
         return 0;
     }
     std::unique_ptr<SkinImage> strip = LoadSkinImage(kButtonStripImage);
@@ -147,7 +147,7 @@ void CheckLauncherDialog(TaskCheck& check)
     }
 
     check.OnKey(std::wstring());
-    const std::wstring packagePath = ExeDir() + L"gamepatch\\Res.dat";
+    const std::wstring packagePath = check.game().SkinPackagePath();
     SkinPackage package;
     if (!package.Open(packagePath)) {
         check.Fail(FormatText(L"Skin package not usable: %s, Error=%u: the dialog is not shown", packagePath.c_str(),

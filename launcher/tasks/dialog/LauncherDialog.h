@@ -2,6 +2,8 @@
 // The dlg task's dialog: its keys read into a DialogConfig, the skin checked, the dialog run
 // modally, and what a configured button does.
 
+#include "paths/GameFolder.h"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -29,6 +31,7 @@ struct ButtonConfig {
 struct DialogConfig {
     std::wstring title;
     std::vector<ButtonConfig> buttons;
+    GameFolder game;  // the buttons' relative targets are taken below it
 };
 
 // The dialog's keys of `section`; btnCount above kMaxDialogButtons is refused with a Warning
@@ -41,10 +44,11 @@ class SectionReader;
 // pixels high (10 pixels apart, as the dialog lays them out).
 [[nodiscard]] std::int32_t ButtonsThatFit(int backgroundHeight, int frameHeight) noexcept;
 
-// Shows the dialog of `section`: 8 when it was closed, 1 when a button closed it, -1 when it
-// could not be created, 0 when it was not shown (no configuration, no skin package, or the
-// skin lacks its button strip or background, which one message box reports).
-int ShowLauncherDialog(const std::wstring& configPath, const std::wstring& section);
+// Shows the dialog of `section` with the skin package of `game`: 8 when it was closed, 1 when
+// a button closed it, -1 when it could not be created, 0 when it was not shown (no
+// configuration, no skin package, or the skin lacks its button strip or background, which one
+// message box reports).
+int ShowLauncherDialog(const std::wstring& configPath, const std::wstring& section, const GameFolder& game);
 
 // The configuration checker's view of a dlg section: its keys, the skin package and images
 // the dialog needs, how many buttons fit, and where each button leads.
@@ -55,7 +59,8 @@ void CheckLauncherDialog(TaskCheck& check);
 [[nodiscard]] bool IsWebAddress(const std::wstring& exe) noexcept;
 
 // Opens a configured button's target: a web address through the shell without parameters, a
-// path resolved with GetPath in its own folder with the button's parameters.
-void OpenButtonTarget(const ButtonConfig& button);
+// path resolved with GetPath against the game's folder, in its own folder with the button's
+// parameters.
+void OpenButtonTarget(const ButtonConfig& button, const GameFolder& game);
 
 }  // namespace kickoff

@@ -6,9 +6,9 @@
 
 namespace kickoff {
 
-std::shared_ptr<Task> ShowKickoffDlgTask::Make(std::int32_t id, const SectionReader& keys)
+std::shared_ptr<Task> ShowKickoffDlgTask::Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs)
 {
-    return std::make_shared<ShowKickoffDlgTask>(id, keys.section(), Settings{keys.iniPath()});
+    return std::make_shared<ShowKickoffDlgTask>(id, keys.section(), Settings{keys.iniPath()}, inputs.game);
 }
 
 void ShowKickoffDlgTask::Check(TaskCheck& check) const
@@ -19,7 +19,7 @@ void ShowKickoffDlgTask::Check(TaskCheck& check) const
 Next ShowKickoffDlgTask::Run()
 {
     // Whatever happens in the dialog, the run goes on with the next task.
-    (void)ShowLauncherDialog(settings.configPath, name);
+    (void)ShowLauncherDialog(settings.configPath, name, game);
     return Next::Go;
 }
 

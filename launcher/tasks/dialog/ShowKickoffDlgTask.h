@@ -13,12 +13,12 @@ public:
         std::wstring configPath;  // full path of gconfig.ini, whose dialog keys the task reads
     };
 
-    ShowKickoffDlgTask(std::int32_t id, std::wstring name, Settings settings)
-        : Task(id, kTaskDlg, std::move(name), 1), settings(std::move(settings))
+    ShowKickoffDlgTask(std::int32_t id, std::wstring name, Settings settings, GameFolder game)
+        : Task(id, kTaskDlg, std::move(name), 1, std::move(game)), settings(std::move(settings))
     {
     }
 
-    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs);
     Next Run() override;
     void Check(TaskCheck& check) const override;
 

@@ -2,7 +2,6 @@
 
 #include "base/ScopeExit.h"
 #include "base/WholeFile.h"
-#include "base/LaunchContext.h"
 
 #include <windows.h>
 #include <minizip/unzip.h>
@@ -315,17 +314,17 @@ SkinPackage& Skin()
 
 }  // namespace
 
-bool OpenSkinPackage()
+bool OpenSkinPackage(const GameFolder& game)
 {
     SkinPackage& package = Skin();
     if (package.isOpen()) {
         return true;
     }
-    if (ExeDir().empty()) {
+    if (game.empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    return package.Open(ExeDir() + L"gamepatch\\Res.dat");
+    return package.Open(game.SkinPackagePath());
 }
 
 std::unique_ptr<SkinImage> LoadSkinImage(const std::wstring& name)

@@ -2,6 +2,7 @@
 // The skin package gamepatch\Res.dat: a ZIP archive of PNG images read whole into memory
 // once, and images looked up in it by name, with loose files on disk as the fallback.
 
+#include "paths/GameFolder.h"
 #include "tasks/dialog/SkinImage.h"
 
 #include <cstddef>
@@ -83,10 +84,9 @@ private:
 // Decodes an image file.
 [[nodiscard]] std::unique_ptr<SkinImage> DecodeImageFile(const std::wstring& path);
 
-// The process-wide package, read from gamepatch\Res.dat below the program's folder on the
-// first call that succeeds; later calls return true at once. A failed attempt is retried by
-// the next call.
-[[nodiscard]] bool OpenSkinPackage();
+// The process-wide package, read from the game's skin package on the first call that
+// succeeds; later calls return true at once. A failed attempt is retried by the next call.
+[[nodiscard]] bool OpenSkinPackage(const GameFolder& game);
 // An image of the process-wide package (SkinPackage::LoadImage).
 [[nodiscard]] std::unique_ptr<SkinImage> LoadSkinImage(const std::wstring& name);
 // The image by its first name, or when that gives none, by its second.

@@ -159,7 +159,7 @@ bool ParseIniEdit(const std::wstring& taskName, const std::wstring& entry, IniEd
 
 }  // namespace
 
-std::shared_ptr<Task> ModifyIniTask::Make(std::int32_t id, const SectionReader& keys)
+std::shared_ptr<Task> ModifyIniTask::Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs)
 {
     Settings settings{keys.Trimmed(L"src"), {}, {}};
     for (int number = kFirstIniEdit; number <= kLastIniEdit; ++number) {
@@ -171,7 +171,7 @@ std::shared_ptr<Task> ModifyIniTask::Make(std::int32_t id, const SectionReader& 
             settings.editNumbers.push_back(number);
         }
     }
-    return std::make_shared<ModifyIniTask>(id, keys.section(), std::move(settings));
+    return std::make_shared<ModifyIniTask>(id, keys.section(), std::move(settings), inputs.game);
 }
 
 void ModifyIniTask::Check(TaskCheck& check) const
@@ -194,7 +194,7 @@ void ModifyIniTask::Check(TaskCheck& check) const
 Next ModifyIniTask::Run()
 {
     std::wstring path;
-    if (!ResolveExistingPath(name, settings.src, path)) {
+    if (!ResolveExistingPath(name, settings.src, path, game)) {
         return Next::Go;
     }
     Logger& log = Logger::Instance();

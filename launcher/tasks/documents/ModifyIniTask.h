@@ -16,12 +16,12 @@ public:
         std::vector<std::int32_t> editNumbers;  // the number N of each edit's key skvN
     };
 
-    ModifyIniTask(std::int32_t id, std::wstring name, Settings settings)
-        : Task(id, kTaskIni, std::move(name), 1), settings(std::move(settings))
+    ModifyIniTask(std::int32_t id, std::wstring name, Settings settings, GameFolder game)
+        : Task(id, kTaskIni, std::move(name), 1, std::move(game)), settings(std::move(settings))
     {
     }
 
-    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs);
     Next Run() override;
     void Check(TaskCheck& check) const override;
 

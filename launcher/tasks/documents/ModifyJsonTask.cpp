@@ -166,9 +166,9 @@ const Json::Value* ApplyJsonEdit(Json::Value& root, const std::wstring& key, con
     return &edited;
 }
 
-std::shared_ptr<Task> ModifyJsonTask::Make(std::int32_t id, const SectionReader& keys)
+std::shared_ptr<Task> ModifyJsonTask::Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs)
 {
-    return std::make_shared<ModifyJsonTask>(id, keys.section(), ReadDocumentSection(keys));
+    return std::make_shared<ModifyJsonTask>(id, keys.section(), ReadDocumentSection(keys), inputs.game);
 }
 
 void ModifyJsonTask::Check(TaskCheck& check) const
@@ -196,7 +196,7 @@ void ModifyJsonTask::Check(TaskCheck& check) const
 Next ModifyJsonTask::Run()
 {
     std::wstring path;
-    if (!ResolveExistingPath(name, settings.src, path)) {
+    if (!ResolveExistingPath(name, settings.src, path, game)) {
         return Next::Go;
     }
     Json::Value root;

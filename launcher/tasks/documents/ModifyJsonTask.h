@@ -12,12 +12,12 @@ class ModifyJsonTask final : public Task {
 public:
     using Settings = DocumentSection;
 
-    ModifyJsonTask(std::int32_t id, std::wstring name, Settings settings)
-        : Task(id, kTaskJson, std::move(name), 1), settings(std::move(settings))
+    ModifyJsonTask(std::int32_t id, std::wstring name, Settings settings, GameFolder game)
+        : Task(id, kTaskJson, std::move(name), 1, std::move(game)), settings(std::move(settings))
     {
     }
 
-    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs);
     Next Run() override;
     void Check(TaskCheck& check) const override;
 

@@ -224,9 +224,9 @@ XmlEditResult ApplyXmlEdit(tinyxml2::XMLDocument& document, const std::wstring& 
     return XmlEditResult::Edited;
 }
 
-std::shared_ptr<Task> ModifyXmlTask::Make(std::int32_t id, const SectionReader& keys)
+std::shared_ptr<Task> ModifyXmlTask::Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs)
 {
-    return std::make_shared<ModifyXmlTask>(id, keys.section(), ReadDocumentSection(keys));
+    return std::make_shared<ModifyXmlTask>(id, keys.section(), ReadDocumentSection(keys), inputs.game);
 }
 
 void ModifyXmlTask::Check(TaskCheck& check) const
@@ -260,7 +260,7 @@ void ModifyXmlTask::Check(TaskCheck& check) const
 Next ModifyXmlTask::Run()
 {
     std::wstring path;
-    if (!ResolveExistingPath(name, settings.src, path)) {
+    if (!ResolveExistingPath(name, settings.src, path, game)) {
         return Next::Go;
     }
     tinyxml2::XMLDocument document;

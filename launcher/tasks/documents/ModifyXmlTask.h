@@ -12,12 +12,12 @@ class ModifyXmlTask final : public Task {
 public:
     using Settings = DocumentSection;
 
-    ModifyXmlTask(std::int32_t id, std::wstring name, Settings settings)
-        : Task(id, kTaskXml, std::move(name), 1), settings(std::move(settings))
+    ModifyXmlTask(std::int32_t id, std::wstring name, Settings settings, GameFolder game)
+        : Task(id, kTaskXml, std::move(name), 1, std::move(game)), settings(std::move(settings))
     {
     }
 
-    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs);
     Next Run() override;
     void Check(TaskCheck& check) const override;
 

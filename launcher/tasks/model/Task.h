@@ -6,6 +6,10 @@
 // by one row of its table (app/TaskFactory.cpp): keyword, code, Make and the facts the
 // runner goes by.
 
+#include "base/LaunchContext.h"
+#include "base/Types.h"
+#include "paths/GameFolder.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,8 +44,8 @@ enum class Next {
 
 class Task {
 public:
-    Task(std::int32_t id, std::int32_t type, std::wstring name, std::int32_t wait)
-        : id(id), type(type), name(std::move(name)), wait(wait)
+    Task(std::int32_t id, std::int32_t type, std::wstring name, std::int32_t wait, GameFolder game)
+        : id(id), type(type), name(std::move(name)), wait(wait), game(std::move(game))
     {
     }
     virtual ~Task() = default;
@@ -61,11 +65,22 @@ public:
     const std::int32_t type;
     const std::wstring name;  // the section name as the file spells it; begins every log line
     const std::int32_t wait;  // 0: runs on a thread of its own (link and file tasks only)
+    const GameFolder game;    // relative paths are taken below it
 };
 
 using TaskList = std::vector<std::shared_ptr<Task>>;
 
+// What a task is made from besides its own section: the game it belongs to and the launch's
+// own arguments. The run sequence (or the checker) fills it once; the factory hands it to
+// every Make, which keeps what its type needs in the task.
+struct TaskInputs {
+    GameFolder game;
+    LaunchContext launch = {};   // --bapos and --transmit of the launcher's command line
+    IdList brightadPosIds = {};  // [main] addbrightadpos: the run tasks that get --bapos
+    IdList transmitIds = {};     // [main] transmit: the run tasks that get --transmit
+};
+
 // Builds a task of one type from its section: the id comes from the section name.
-using TaskMaker = std::shared_ptr<Task> (*)(std::int32_t id, const SectionReader& keys);
+using TaskMaker = std::shared_ptr<Task> (*)(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs);
 
 }  // namespace kickoff

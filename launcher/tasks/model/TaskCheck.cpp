@@ -46,7 +46,7 @@ void CheckScope::Add(Severity severity, std::wstring message)
 bool TaskCheck::Path(const wchar_t* key, const std::wstring& value, std::wstring& path)
 {
     OnKey(key);
-    if (!ResolvePath(section(), value, path)) {
+    if (!ResolvePath(section(), value, path, game_)) {
         return false;
     }
     Note(L"-> " + path);
@@ -56,7 +56,7 @@ bool TaskCheck::Path(const wchar_t* key, const std::wstring& value, std::wstring
 bool TaskCheck::ExistingPath(const wchar_t* key, const std::wstring& value, std::wstring& path)
 {
     OnKey(key);
-    if (!ResolvePath(section(), value, path)) {
+    if (!ResolvePath(section(), value, path, game_)) {
         return false;
     }
     if (PathFileExistsW(path.c_str())) {

@@ -4,8 +4,9 @@
 // editing a document in memory, parsing its entries) and stops there; what those steps log
 // becomes findings of the section and key being checked.
 
-#include "tasks/model/SectionReader.h"
 #include "base/Logger.h"
+#include "paths/GameFolder.h"
+#include "tasks/model/SectionReader.h"
 
 #include <cstdint>
 #include <string>
@@ -61,17 +62,18 @@ struct MadePath {
 };
 using MadePaths = std::vector<MadePath>;
 
-// The scope of one task section, with the section's reader for types whose keys are read
-// at run time (the dialog's).
+// The scope of one task section of the game being checked, with the section's reader for
+// types whose keys are read at run time (the dialog's).
 class TaskCheck : public CheckScope {
 public:
     // `made` collects the paths the tasks of the list make, in list order.
-    TaskCheck(const SectionReader& keys, Findings& findings, MadePaths& made)
-        : CheckScope(findings, keys.section()), keys_(keys), made_(made)
+    TaskCheck(const SectionReader& keys, const GameFolder& game, Findings& findings, MadePaths& made)
+        : CheckScope(findings, keys.section()), keys_(keys), game_(game), made_(made)
     {
     }
 
     [[nodiscard]] const SectionReader& keys() const noexcept { return keys_; }
+    [[nodiscard]] const GameFolder& game() const noexcept { return game_; }
 
     // Set by a task that stops the run after itself (a message whose continue is 0).
     bool stopsRun = false;
@@ -86,6 +88,7 @@ public:
 
 private:
     const SectionReader& keys_;
+    const GameFolder& game_;
     MadePaths& made_;
 };
 

@@ -20,11 +20,11 @@ constexpr DWORD kLinkCheckPauseMs = 20;
 
 }  // namespace
 
-std::shared_ptr<Task> CreateLinkTask::Make(std::int32_t id, const SectionReader& keys)
+std::shared_ptr<Task> CreateLinkTask::Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs)
 {
     return std::make_shared<CreateLinkTask>(
         id, keys.section(),
-        Settings{keys.Trimmed(L"src"), keys.Trimmed(L"dst"), keys.Int(L"type", 1), keys.Int(L"wait", 1)});
+        Settings{keys.Trimmed(L"src"), keys.Trimmed(L"dst"), keys.Int(L"type", 1), keys.Int(L"wait", 1)}, inputs.game);
 }
 
 bool CreateLinkTask::KnownType() const
@@ -74,7 +74,7 @@ Next CreateLinkTask::Run()
     }
     std::wstring target;
     std::wstring link;
-    if (!ResolvePath(name, settings.src, target) || !ResolvePath(name, settings.dst, link) ||
+    if (!ResolvePath(name, settings.src, target, game) || !ResolvePath(name, settings.dst, link, game) ||
         !RequireExisting(name, target)) {
         return Next::Go;
     }

@@ -16,12 +16,12 @@ public:
         std::int32_t wait = 1;      // 0: on a thread of its own
     };
 
-    CreateLinkTask(std::int32_t id, std::wstring name, Settings settings)
-        : Task(id, kTaskLink, std::move(name), settings.wait), settings(std::move(settings))
+    CreateLinkTask(std::int32_t id, std::wstring name, Settings settings, GameFolder game)
+        : Task(id, kTaskLink, std::move(name), settings.wait, std::move(game)), settings(std::move(settings))
     {
     }
 
-    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs);
     Next Run() override;
     void Check(TaskCheck& check) const override;
 

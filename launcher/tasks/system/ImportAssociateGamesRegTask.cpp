@@ -3,7 +3,6 @@
 #include "base/TextHelpers.h"
 #include "tasks/model/SectionReader.h"
 #include "tasks/model/TaskCheck.h"
-#include "base/LaunchContext.h"
 #include "base/Logger.h"
 #include "paths/GamePath.h"
 #include "paths/PathVariables.h"
@@ -59,12 +58,12 @@ std::vector<std::wstring> GamePieces(const std::wstring& assGids)
 
 }  // namespace
 
-std::shared_ptr<Task> ImportAssociateGamesRegTask::Make(std::int32_t id, const SectionReader& keys)
+std::shared_ptr<Task> ImportAssociateGamesRegTask::Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs)
 {
-    return std::make_shared<ImportAssociateGamesRegTask>(id, keys.section(), Settings{keys.Raw(L"ass_gids")});
+    return std::make_shared<ImportAssociateGamesRegTask>(id, keys.section(), Settings{keys.Raw(L"ass_gids")}, inputs.game);
 }
 
-bool ImportAssociateGamesRegTask::RegFileOf(const std::wstring& piece, std::int32_t& gid, std::wstring& gameFolder,
+bool ImportAssociateGamesRegTask::RegFileOf(const std::wstring& piece, std::int32_t& gid, GameFolder& other,
                                             std::wstring& cfgPath) const
 {
     Logger& log = Logger::Instance();
@@ -72,15 +71,13 @@ bool ImportAssociateGamesRegTask::RegFileOf(const std::wstring& piece, std::int3
         log.Print(Error, L"%s Game Id Out Of Range: %s", name.c_str(), piece.c_str());
         return false;
     }
-    if (!GetGamePath(gid, gameFolder) || gameFolder.empty()) {
+    std::wstring folder;
+    if (!GetGamePath(gid, folder) || folder.empty()) {
         log.Print(Error, L"%s GetGamePath Fail gid=%s, Error=%u", name.c_str(), piece.c_str(), GetLastError());
         return false;
     }
-    // The game's folder ends with a backslash; the file name is joined with exactly one.
-    if (gameFolder.back() == L'\\') {
-        gameFolder.pop_back();
-    }
-    cfgPath = gameFolder + L"\\GamePatch\\reg.cfg";
+    other = GameFolder(folder);
+    cfgPath = other.AssociationRegistryPath();
     if (!PathFileExistsW(cfgPath.c_str())) {
         log.Print(Error, L"%s File Not Exist: %s", name.c_str(), cfgPath.c_str());
         return false;
@@ -94,9 +91,9 @@ void ImportAssociateGamesRegTask::Check(TaskCheck& check) const
     const std::vector<std::wstring> pieces = GamePieces(settings.assGids);
     for (const std::wstring& piece : pieces) {
         std::int32_t gid = 0;
-        std::wstring gameFolder;
+        GameFolder other;
         std::wstring cfgPath;
-        if (RegFileOf(piece, gid, gameFolder, cfgPath)) {
+        if (RegFileOf(piece, gid, other, cfgPath)) {
             check.Note(FormatText(L"Game %d -> %s", gid, cfgPath.c_str()));
         }
     }
@@ -108,16 +105,15 @@ void ImportAssociateGamesRegTask::Check(TaskCheck& check) const
 Next ImportAssociateGamesRegTask::Run()
 {
     Logger& log = Logger::Instance();
-    const std::wstring localFolder = ExeDir() + L"GamePatch\\";
     for (const std::wstring& piece : GamePieces(settings.assGids)) {
         std::int32_t gid = 0;
-        std::wstring gameFolder;
+        GameFolder other;
         std::wstring cfgPath;
-        if (!RegFileOf(piece, gid, gameFolder, cfgPath)) {
+        if (!RegFileOf(piece, gid, other, cfgPath)) {
             continue;
         }
-        const std::wstring copyPath = localFolder + std::to_wstring(gid) + L".reg";
-        const std::wstring importPath = ReplaceFileVariables(cfgPath, gameFolder + L"\\", L'\\', copyPath);
+        const std::wstring copyPath = game.AssociationCopyPath(gid);
+        const std::wstring importPath = ReplaceFileVariables(cfgPath, other.Root(), L'\\', copyPath);
         // Not awaited: each import runs while the next game is prepared.
         const bool ok = ImportReg(importPath);
         log.Print(Info, L"%s ImportReg %s, Error=%u: %s", name.c_str(), ok ? L"Success" : L"Fail", GetLastError(),

@@ -13,21 +13,21 @@ public:
         std::wstring assGids;  // game ids separated by "|", as read (not trimmed)
     };
 
-    ImportAssociateGamesRegTask(std::int32_t id, std::wstring name, Settings settings)
-        : Task(id, kTaskAssReg, std::move(name), 1), settings(std::move(settings))
+    ImportAssociateGamesRegTask(std::int32_t id, std::wstring name, Settings settings, GameFolder game)
+        : Task(id, kTaskAssReg, std::move(name), 1, std::move(game)), settings(std::move(settings))
     {
     }
 
-    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs);
     Next Run() override;
     void Check(TaskCheck& check) const override;
 
     const Settings settings;
 
 private:
-    // The registry file of the game one piece of ass_gids names; false (logged) when the
+    // The game one piece of ass_gids names and its registry file; false (logged) when the
     // piece names no game of this seat or the game has none.
-    [[nodiscard]] bool RegFileOf(const std::wstring& piece, std::int32_t& gid, std::wstring& gameFolder,
+    [[nodiscard]] bool RegFileOf(const std::wstring& piece, std::int32_t& gid, GameFolder& other,
                                  std::wstring& cfgPath) const;
 };
 

@@ -2,7 +2,6 @@
 
 #include "tasks/model/SectionReader.h"
 #include "tasks/model/TaskCheck.h"
-#include "base/LaunchContext.h"
 #include "base/Logger.h"
 #include "paths/PathVariables.h"
 #include "tasks/system/ProcessLaunch.h"
@@ -34,10 +33,10 @@ std::wstring RegCopyPath(const std::wstring& path)
     return copy;
 }
 
-std::shared_ptr<Task> ImportRegTask::Make(std::int32_t id, const SectionReader& keys)
+std::shared_ptr<Task> ImportRegTask::Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs)
 {
     return std::make_shared<ImportRegTask>(id, keys.section(),
-                                           Settings{keys.Trimmed(L"src"), DelimiterOf(keys.Int(L"delimiter", 1))});
+                                           Settings{keys.Trimmed(L"src"), DelimiterOf(keys.Int(L"delimiter", 1))}, inputs.game);
 }
 
 void ImportRegTask::Check(TaskCheck& check) const
@@ -50,11 +49,11 @@ Next ImportRegTask::Run()
 {
     Logger& log = Logger::Instance();
     std::wstring path;
-    if (!ResolveExistingPath(name, settings.src, path)) {
+    if (!ResolveExistingPath(name, settings.src, path, game)) {
         return Next::Go;
     }
-    // The game's folder is the launcher's, without its trailing backslash.
-    std::wstring replacement = ExeDir();
+    // The game's folder, without its trailing backslash.
+    std::wstring replacement = game.Root();
     if (!replacement.empty()) {
         replacement.pop_back();
     }

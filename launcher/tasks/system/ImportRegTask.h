@@ -18,12 +18,12 @@ public:
         wchar_t delimiter = L'\\';  // path separator written into the file; 0 for none
     };
 
-    ImportRegTask(std::int32_t id, std::wstring name, Settings settings)
-        : Task(id, kTaskReg, std::move(name), 1), settings(std::move(settings))
+    ImportRegTask(std::int32_t id, std::wstring name, Settings settings, GameFolder game)
+        : Task(id, kTaskReg, std::move(name), 1, std::move(game)), settings(std::move(settings))
     {
     }
 
-    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs);
     Next Run() override;
     void Check(TaskCheck& check) const override;
 

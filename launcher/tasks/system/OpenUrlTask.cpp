@@ -10,9 +10,9 @@
 
 namespace kickoff {
 
-std::shared_ptr<Task> OpenUrlTask::Make(std::int32_t id, const SectionReader& keys)
+std::shared_ptr<Task> OpenUrlTask::Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs)
 {
-    return std::make_shared<OpenUrlTask>(id, keys.section(), Settings{keys.Trimmed(L"exe"), keys.Trimmed(L"param")});
+    return std::make_shared<OpenUrlTask>(id, keys.section(), Settings{keys.Trimmed(L"exe"), keys.Trimmed(L"param")}, inputs.game);
 }
 
 void OpenUrlTask::Check(TaskCheck& check) const
@@ -42,7 +42,7 @@ Next OpenUrlTask::Run()
     }
 
     std::wstring path;
-    if (!ResolveExistingPath(name, settings.exe, path)) {
+    if (!ResolveExistingPath(name, settings.exe, path, game)) {
         return Next::Go;
     }
     const std::wstring file = L"\"" + path + L"\"";

@@ -4,7 +4,6 @@
 #include "base/TextHelpers.h"
 #include "tasks/model/TaskCheck.h"
 #include "tasks/model/SectionReader.h"
-#include "base/LaunchContext.h"
 #include "base/Logger.h"
 #include "paths/PathVariables.h"
 
@@ -77,11 +76,11 @@ bool OsFilterAllows(std::int32_t os, std::uint32_t major, std::uint32_t minor) n
     return false;
 }
 
-std::shared_ptr<Task> OperateFileTask::Make(std::int32_t id, const SectionReader& keys)
+std::shared_ptr<Task> OperateFileTask::Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs)
 {
     return std::make_shared<OperateFileTask>(id, keys.section(),
                                              Settings{keys.Trimmed(L"src"), keys.Trimmed(L"dst"), keys.Int(L"op", 1),
-                                                      keys.Int(L"os", 0), keys.Int(L"wait", 1)});
+                                                      keys.Int(L"os", 0), keys.Int(L"wait", 1)}, inputs.game);
 }
 
 Next OperateFileTask::Run()
@@ -91,7 +90,7 @@ Next OperateFileTask::Run()
     }
     std::wstring path;
     std::wstring target;
-    if (!ResolveExistingPath(name, settings.src, path) || !Prepare(path, target)) {
+    if (!ResolveExistingPath(name, settings.src, path, game) || !Prepare(path, target)) {
         return Next::Go;
     }
     switch (settings.op) {
@@ -194,15 +193,15 @@ bool OperateFileTask::PassesOsFilter() const
 
 bool OperateFileTask::ResolveTarget(std::wstring& target) const
 {
-    return ResolvePath(name, settings.dst, target);
+    return ResolvePath(name, settings.dst, target, game);
 }
 
 bool OperateFileTask::RefuseProtected(const std::wstring& path) const
 {
     // A drive root, or the game's own folder or one that holds it ("." or ".." in src): a
     // deletion there would take the game, or the whole disk, with it.
-    const std::wstring& exeDir = ExeDir();
-    if (!IsVolumeRoot(path) && (exeDir.empty() || !ContainsPath(path, exeDir))) {
+    const std::wstring& gameRoot = game.Root();
+    if (!IsVolumeRoot(path) && (gameRoot.empty() || !ContainsPath(path, gameRoot))) {
         return false;
     }
     Logger::Instance().Print(Error, L"%s Refused, Protected Folder : %s", name.c_str(), path.c_str());

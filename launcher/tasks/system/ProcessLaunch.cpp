@@ -4,7 +4,7 @@
 #include "base/Handles.h"
 #include "base/TextHelpers.h"
 #include "tasks/model/TaskCheck.h"
-#include "base/LaunchContext.h"
+#include "base/Thread.h"
 #include "base/Logger.h"
 
 #include <shellapi.h>
@@ -74,7 +74,7 @@ bool ShellRun(const std::wstring& file, const std::wstring& parameters, const st
     // exactly what it took, so a thread that was in an apartment before stays in it. Its end
     // keeps the last-error code of ShellExecuteExW for the caller.
     std::optional<ComApartmentScope> apartment;
-    if (GetCurrentThreadId() != GetLaunchContext().mainThreadId) {
+    if (!OnMainThread()) {
         apartment.emplace();
     }
     SHELLEXECUTEINFOW info{};

@@ -4,7 +4,6 @@
 #include "base/TextHelpers.h"
 #include "tasks/model/SectionReader.h"
 #include "tasks/model/TaskCheck.h"
-#include "base/LaunchContext.h"
 #include "base/Logger.h"
 #include "paths/PathVariables.h"
 #include "tasks/system/ProcessLaunch.h"
@@ -43,21 +42,22 @@ bool InterpreterParses(const std::wstring& path)
     return HasExtension(path, L".bat") || HasExtension(path, L".cmd");
 }
 
-bool Listed(const std::shared_ptr<IdList>& ids, std::int32_t id)
+bool Listed(const IdList& ids, std::int32_t id)
 {
-    return ids && std::find(ids->begin(), ids->end(), id) != ids->end();
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 // "path" followed by the task's parameters. When the interpreter parses the line, the launch
 // arguments (outside input) are escaped for it; `param` is the operator's and used as written.
 // False with the last-error code when they cannot be passed unchanged or the line exceeds
 // `capacity`.
-bool BuildRunCommandLine(const Task& task, const std::wstring& path, const std::wstring& param,
-                         std::size_t capacity, std::wstring& commandLine)
+bool BuildRunCommandLine(const RunExeTask& task, const std::wstring& path, std::size_t capacity,
+                         std::wstring& commandLine)
 {
+    const std::wstring& param = task.settings.param;
     std::wstring line = L"\"" + path + L"\"";
     if (InterpreterParses(path)) {
-        const std::wstring extra = LaunchArguments(task.id);
+        const std::wstring& extra = task.settings.launchArguments;
         if (!param.empty()) {
             line += L" " + param;
         }
@@ -73,7 +73,7 @@ bool BuildRunCommandLine(const Task& task, const std::wstring& path, const std::
             line = std::move(withExtra);
         }
     } else {
-        const std::wstring parameters = BuildRunParam(task.id, param);
+        const std::wstring parameters = BuildRunParam(param, task.settings.launchArguments);
         if (!parameters.empty()) {
             line += L" " + parameters;
         }
@@ -101,13 +101,13 @@ struct RunPlan {
 
 // The steps before a file is started, by its kind. False with the last-error code when the
 // command line or the folder cannot be made.
-bool PlanRun(const Task& task, const std::wstring& path, const std::wstring& param, RunPlan& plan)
+bool PlanRun(const RunExeTask& task, const std::wstring& path, RunPlan& plan)
 {
     plan.kind = KindOf(path);
     switch (plan.kind) {
     case RunKind::Batch:
         // No working folder: the batch runs in the launcher's current folder.
-        return BuildRunCommandLine(task, path, param, kInterpreterCommandLineChars, plan.commandLine);
+        return BuildRunCommandLine(task, path, kInterpreterCommandLineChars, plan.commandLine);
     case RunKind::Script: {
         // The script gets neither param nor the launch arguments.
         std::wstring wscript;
@@ -122,7 +122,7 @@ bool PlanRun(const Task& task, const std::wstring& path, const std::wstring& par
         return true;
     }
     case RunKind::Program:
-        return BuildRunCommandLine(task, path, param, kCommandLineChars, plan.commandLine) &&
+        return BuildRunCommandLine(task, path, kCommandLineChars, plan.commandLine) &&
                ProgramFolder(path, plan.folder);
     }
     return false;
@@ -140,36 +140,35 @@ const wchar_t* StepName(RunKind kind)
 
 }  // namespace
 
-std::wstring LaunchArguments(std::int32_t id)
+std::wstring LaunchArguments(std::int32_t id, const TaskInputs& inputs)
 {
-    const LaunchContext& context = GetLaunchContext();
     std::string extra;
-    if (Listed(context.brightadPosIds, id)) {
-        extra = context.brightadPosText;
+    if (Listed(inputs.brightadPosIds, id)) {
+        extra = inputs.launch.brightadPosText;
     }
-    if (Listed(context.transmitIds, id) && context.transmitText[0] != '\0') {
+    if (Listed(inputs.transmitIds, id) && inputs.launch.transmitText[0] != '\0') {
         if (!extra.empty()) {
             extra += ' ';
         }
-        extra += context.transmitText;
+        extra += inputs.launch.transmitText;
     }
     return extra.empty() ? std::wstring() : AnsiToWide(extra);
 }
 
-std::wstring BuildRunParam(std::int32_t id, const std::wstring& param)
+std::wstring BuildRunParam(const std::wstring& param, const std::wstring& launchArguments)
 {
-    const std::wstring extra = LaunchArguments(id);
-    if (extra.empty()) {
+    if (launchArguments.empty()) {
         return param;
     }
-    return param.empty() ? extra : param + L" " + extra;
+    return param.empty() ? launchArguments : param + L" " + launchArguments;
 }
 
-std::shared_ptr<Task> RunExeTask::Make(std::int32_t id, const SectionReader& keys)
+std::shared_ptr<Task> RunExeTask::Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs)
 {
     return std::make_shared<RunExeTask>(id, keys.section(),
                                         Settings{keys.Trimmed(L"exe"), keys.Trimmed(L"param"), keys.Int(L"show", 1),
-                                                 keys.Int(L"wait_process_exit", 0) != 0});
+                                                 keys.Int(L"wait_process_exit", 0) != 0, LaunchArguments(id, inputs)},
+                                        inputs.game);
 }
 
 void RunExeTask::Check(TaskCheck& check) const
@@ -182,7 +181,7 @@ void RunExeTask::Check(TaskCheck& check) const
     // Planned without launch arguments: those come with a player's start.
     check.OnKey(L"param");
     RunPlan plan;
-    if (!PlanRun(*this, path, settings.param, plan)) {
+    if (!PlanRun(*this, path, plan)) {
         const DWORD error = GetLastError();
         if (error == ERROR_INSUFFICIENT_BUFFER) {
             const std::size_t capacity = plan.kind == RunKind::Program ? kCommandLineChars : kInterpreterCommandLineChars;
@@ -207,7 +206,7 @@ Next RunExeTask::Run()
 {
     Logger& log = Logger::Instance();
     std::wstring path;
-    if (!ResolveExistingPath(name, settings.exe, path)) {
+    if (!ResolveExistingPath(name, settings.exe, path, game)) {
         return Next::Go;
     }
     // The exit code itself is not used: asking for it is what makes StartProcess wait.
@@ -215,7 +214,7 @@ Next RunExeTask::Run()
     DWORD* const waitFor = settings.waitProcessExit ? &exitCode : nullptr;
 
     RunPlan plan;
-    const bool ok = PlanRun(*this, path, settings.param, plan) &&
+    const bool ok = PlanRun(*this, path, plan) &&
                     StartProcess(plan.commandLine, plan.folder, settings.show, waitFor);
     // A program's line names what was started; a batch's or script's names the file.
     const std::wstring& shown = plan.kind == RunKind::Program ? plan.commandLine : path;

@@ -9,11 +9,11 @@ namespace kickoff {
 // The launch arguments of the launcher's own command line that belong to run task `id`: the
 // --bapos text when [main] addbrightadpos lists the id, then, after one blank, the --transmit
 // text when [main] transmit lists it. Empty when neither applies.
-[[nodiscard]] std::wstring LaunchArguments(std::int32_t id);
+[[nodiscard]] std::wstring LaunchArguments(std::int32_t id, const TaskInputs& inputs);
 
-// The parameters of run task `id`: `param`, one blank and its launch arguments (either alone
+// A program's parameters: `param`, one blank and the task's launch arguments (either alone
 // when the other is empty).
-[[nodiscard]] std::wstring BuildRunParam(std::int32_t id, const std::wstring& param);
+[[nodiscard]] std::wstring BuildRunParam(const std::wstring& param, const std::wstring& launchArguments);
 
 // Starts one of the game's programs, batch files or scripts, optionally waiting for its end.
 class RunExeTask final : public Task {
@@ -23,14 +23,16 @@ public:
         std::wstring param;
         std::int32_t show = 1;  // ShowWindow command
         bool waitProcessExit = false;
+        // Not a key: what LaunchArguments gives the task's id at this launch.
+        std::wstring launchArguments = {};
     };
 
-    RunExeTask(std::int32_t id, std::wstring name, Settings settings)
-        : Task(id, kTaskRun, std::move(name), 1), settings(std::move(settings))
+    RunExeTask(std::int32_t id, std::wstring name, Settings settings, GameFolder game)
+        : Task(id, kTaskRun, std::move(name), 1, std::move(game)), settings(std::move(settings))
     {
     }
 
-    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs);
     Next Run() override;
     void Check(TaskCheck& check) const override;
 

@@ -19,9 +19,9 @@ constexpr std::size_t kRunChars = kShellParameterChars - 3;  // after "/c "
 
 }  // namespace
 
-std::shared_ptr<Task> RunShellTask::Make(std::int32_t id, const SectionReader& keys)
+std::shared_ptr<Task> RunShellTask::Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs)
 {
-    return std::make_shared<RunShellTask>(id, keys.section(), Settings{keys.Trimmed(L"run"), keys.Int(L"show", 0)});
+    return std::make_shared<RunShellTask>(id, keys.section(), Settings{keys.Trimmed(L"run"), keys.Int(L"show", 0)}, inputs.game);
 }
 
 void RunShellTask::Check(TaskCheck& check) const

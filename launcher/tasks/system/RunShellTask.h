@@ -14,12 +14,12 @@ public:
         std::int32_t show = 0;
     };
 
-    RunShellTask(std::int32_t id, std::wstring name, Settings settings)
-        : Task(id, kTaskShell, std::move(name), 1), settings(std::move(settings))
+    RunShellTask(std::int32_t id, std::wstring name, Settings settings, GameFolder game)
+        : Task(id, kTaskShell, std::move(name), 1, std::move(game)), settings(std::move(settings))
     {
     }
 
-    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs);
     Next Run() override;
     void Check(TaskCheck& check) const override;
 

@@ -7,10 +7,10 @@
 
 namespace kickoff {
 
-std::shared_ptr<Task> ShowMessageTask::Make(std::int32_t id, const SectionReader& keys)
+std::shared_ptr<Task> ShowMessageTask::Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs)
 {
     return std::make_shared<ShowMessageTask>(
-        id, keys.section(), Settings{keys.Trimmed(L"title"), keys.Trimmed(L"txt"), keys.Int(L"continue", 0)});
+        id, keys.section(), Settings{keys.Trimmed(L"title"), keys.Trimmed(L"txt"), keys.Int(L"continue", 0)}, inputs.game);
 }
 
 void ShowMessageTask::Check(TaskCheck& check) const

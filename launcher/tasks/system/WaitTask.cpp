@@ -9,9 +9,9 @@
 
 namespace kickoff {
 
-std::shared_ptr<Task> WaitTask::Make(std::int32_t id, const SectionReader& keys)
+std::shared_ptr<Task> WaitTask::Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs)
 {
-    return std::make_shared<WaitTask>(id, keys.section(), Settings{keys.Int(L"time", 0)});
+    return std::make_shared<WaitTask>(id, keys.section(), Settings{keys.Int(L"time", 0)}, inputs.game);
 }
 
 void WaitTask::Check(TaskCheck& check) const

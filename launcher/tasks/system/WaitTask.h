@@ -11,12 +11,12 @@ public:
         std::int32_t time = 0;  // milliseconds; 0 or less: no pause
     };
 
-    WaitTask(std::int32_t id, std::wstring name, Settings settings)
-        : Task(id, kTaskWait, std::move(name), 1), settings(settings)
+    WaitTask(std::int32_t id, std::wstring name, Settings settings, GameFolder game)
+        : Task(id, kTaskWait, std::move(name), 1, std::move(game)), settings(settings)
     {
     }
 
-    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys);
+    static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs);
     Next Run() override;
     void Check(TaskCheck& check) const override;
 

@@ -286,7 +286,7 @@ TEST_F(PrerequisiteRunTest, EveryCheckComesBeforeTheFirstInstaller)
                 L"[runtime_2]\r\ncheckType=3\r\ncheckPath=" +
                 records + L"\r\ninstName=Second\r\ninstFile=gamepatch\\second.exe\r\ninstParam=/s\r\n");
 
-    RunPrerequisites(dir.path());
+    RunPrerequisites(GameFolder(dir.path()));
 
     const std::vector<RecordedStart> starts = ReadRecords(records);
     ASSERT_EQ(starts.size(), 2u);
@@ -314,7 +314,7 @@ TEST_F(PrerequisiteRunTest, EachItemIsCheckedAndOnlyTheMissingOnesInstalled)
                 L"instParam=/passive\r\n"
                 L"[runtime_6]\r\ncheckType=3\r\ninstName=Never read\r\n");
 
-    RunPrerequisites(dir.path());
+    RunPrerequisites(GameFolder(dir.path()));
 
     EXPECT_TRUE(ReadRecords(RecordFileOf(present)).empty());
     EXPECT_TRUE(ReadRecords(RecordFileOf(nameless)).empty());

@@ -1,6 +1,7 @@
 #include "tasks/documents/ModifyIniTask.h"
 
 #include "DocumentTaskTest.h"
+#include "LaunchArguments.h"
 #include "app/TaskFactory.h"
 
 using namespace kickoff;
@@ -19,7 +20,7 @@ class ModifyIniTaskTest : public DocumentTaskTest {
 protected:
     void Run(std::vector<std::wstring> edits, const std::wstring& src = {})
     {
-        ModifyIniTask task(1, L"ini_1", {src.empty() ? ini : src, std::move(edits), {}});
+        ModifyIniTask task(1, L"ini_1", {src.empty() ? ini : src, std::move(edits), {}}, ProgramGame());
         EXPECT_EQ(task.Run(), Next::Go);
     }
 
@@ -55,7 +56,7 @@ TEST_F(ModifyIniTaskTest, SkvKeysAreAppliedInNumberOrderUpTo199)
     WriteBytes(ini, "[S]\r\n");
     const std::wstring config = dir / L"gconfig.ini";
     WriteUtf16(config, L"[ini_1]\r\nsrc=" + ini + L"\r\nskv7=S$k=second\r\nskv200=S$late=x\r\nskv2=S$k=first\r\n");
-    std::shared_ptr<Task> task = MakeTask(1, kTaskIni, L"ini_1", config);
+    std::shared_ptr<Task> task = MakeTask(1, kTaskIni, L"ini_1", config, TaskInputs{ProgramGame()});
     ASSERT_NE(task, nullptr);
     (void)task->Run();
     EXPECT_EQ(ReadIni(ini, L"S", L"k"), L"second");

@@ -3,6 +3,7 @@
 
 #include "CaseNames.h"
 #include "DocumentTaskTest.h"
+#include "LaunchArguments.h"
 #include "base/LaunchContext.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -59,7 +60,7 @@ class ModifyJsonTaskTest : public DocumentTaskTest {
 protected:
     void Run(KeyValuePairs edits, const std::wstring& src)
     {
-        ModifyJsonTask task(1, L"json_1", {src, std::move(edits)});
+        ModifyJsonTask task(1, L"json_1", {src, std::move(edits)}, ProgramGame());
         (void)task.Run();
     }
 
@@ -199,7 +200,7 @@ TEST_F(ModifyJsonTaskTest, WithoutSrcTheProgramFolderIsReadAndFails)
     Run({{L"a", L"1"}}, L"");
     const std::vector<std::wstring> lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind(L"[Error] json_1 LoadJson ReadFile Fail : " + ExeDir() + L", Error = ", 0), 0u)
+    EXPECT_EQ(lines[0].rfind(L"[Error] json_1 LoadJson ReadFile Fail : " + ProgramGame().Root() + L", Error = ", 0), 0u)
         << Narrow(lines[0]);
 }
 

@@ -3,6 +3,7 @@
 
 #include "CaseNames.h"
 #include "DocumentTaskTest.h"
+#include "LaunchArguments.h"
 
 using namespace kickoff;
 using namespace kickoff::test;
@@ -21,7 +22,7 @@ class ModifyXmlTaskTest : public DocumentTaskTest {
 protected:
     void Run(KeyValuePairs edits, const std::wstring& src)
     {
-        ModifyXmlTask task(1, L"xml_1", {src, std::move(edits)});
+        ModifyXmlTask task(1, L"xml_1", {src, std::move(edits)}, ProgramGame());
         (void)task.Run();
     }
 

@@ -4,6 +4,7 @@
 #include "tasks/system/CreateLinkTask.h"
 
 #include "CaseNames.h"
+#include "LaunchArguments.h"
 #include "LoggedTest.h"
 #include "StartedPrograms.h"
 
@@ -26,7 +27,7 @@ protected:
 
     void Run(CreateLinkTask::Settings settings)
     {
-        CreateLinkTask task(1, L"link_1", std::move(settings));
+        CreateLinkTask task(1, L"link_1", std::move(settings), ProgramGame());
         SetLastError(ERROR_SUCCESS);
         EXPECT_EQ(task.Run(), Next::Go);
     }

@@ -6,6 +6,7 @@
 #include "CafeClient.h"
 #include "CaseNames.h"
 #include "GameDisks.h"
+#include "LaunchArguments.h"
 #include "LoggedTest.h"
 #include "RegistryKeys.h"
 #include "StartedPrograms.h"
@@ -29,7 +30,7 @@ std::wstring Slashed(std::wstring text)
 // The launcher's folder without its trailing backslash: what |gamepath| stands for.
 std::wstring LauncherFolder()
 {
-    return ExeDir().substr(0, ExeDir().size() - 1);
+    return ProgramGame().Root().substr(0, ProgramGame().Root().size() - 1);
 }
 
 class ImportRegTaskTest : public LoggedTest {
@@ -43,7 +44,7 @@ protected:
     // Runs the task and waits for the Regedit.exe it started.
     void Run(ImportRegTask::Settings settings)
     {
-        ImportRegTask task(1, L"reg_1", std::move(settings));
+        ImportRegTask task(1, L"reg_1", std::move(settings), ProgramGame());
         SetLastError(ERROR_SUCCESS);
         EXPECT_EQ(task.Run(), Next::Go);
         EXPECT_TRUE(WaitForChildProcesses(GetCurrentProcessId(), L"regedit.exe"));

@@ -2,6 +2,7 @@
 // the system's handler for the address.
 #include "tasks/system/OpenUrlTask.h"
 
+#include "LaunchArguments.h"
 #include "LoggedTest.h"
 #include "Recorder.h"
 #include "StartedPrograms.h"
@@ -112,7 +113,7 @@ protected:
 
     void Run(OpenUrlTask::Settings settings)
     {
-        OpenUrlTask task(1, L"url_1", std::move(settings));
+        OpenUrlTask task(1, L"url_1", std::move(settings), ProgramGame());
         SetLastError(ERROR_SUCCESS);
         EXPECT_EQ(task.Run(), Next::Go);
     }

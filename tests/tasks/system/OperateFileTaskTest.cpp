@@ -4,6 +4,7 @@
 
 #include "CaseNames.h"
 #include "FileTrees.h"
+#include "LaunchArguments.h"
 #include "LoggedTest.h"
 #include "TestFiles.h"
 #include "base/FileSystem.h"
@@ -43,7 +44,7 @@ protected:
     // continue flag alone.
     static void Run(std::int32_t op, const std::wstring& src, const std::wstring& dst = L"", std::int32_t os = 0)
     {
-        OperateFileTask task(1, L"file_1", {.src = src, .dst = dst, .op = op, .os = os});
+        OperateFileTask task(1, L"file_1", {.src = src, .dst = dst, .op = op, .os = os}, ProgramGame());
         SetLastError(ERROR_SUCCESS);
         EXPECT_EQ(task.Run(), Next::Go);
     }
@@ -532,7 +533,8 @@ TEST_F(OperateFileTaskTest, UnresolvableOrMissingPathsEndTheTask)
 TEST_F(OperateFileTaskTest, TaskOnItsOwnThreadHasNoContinueFlag)
 {
     WriteBytes(dir / L"a.txt", "x");
-    OperateFileTask task(1, L"file_1", {.src = dir / L"a.txt", .dst = dir / L"b.txt", .op = 2, .wait = 0});
+    OperateFileTask task(1, L"file_1", {.src = dir / L"a.txt", .dst = dir / L"b.txt", .op = 2, .wait = 0},
+                         ProgramGame());
     EXPECT_EQ(task.wait, 0);
     (void)task.Run();
     EXPECT_TRUE(FileExists(dir / L"b.txt"));

@@ -8,7 +8,7 @@
 #include "Recorder.h"
 #include "StartedPrograms.h"
 #include "base/ScopeExit.h"
-#include "base/LaunchContext.h"
+#include "base/Thread.h"
 
 #include <gtest/gtest.h>
 
@@ -95,9 +95,8 @@ TEST_P(ShellRunComTest, StartsTheItemAndLeavesTheApartmentAsItWasFound)
     const std::wstring work = dir / L"work";
     CreateDirectoryW(work.c_str(), nullptr);
 
-    LaunchContext& context = GetLaunchContext();
-    const std::uint32_t savedMain = context.mainThreadId;
-    auto restore = ScopeExit([&] { context.mainThreadId = savedMain; });
+    // A test program names no main thread; neither does it after the case.
+    auto restore = ScopeExit([] { SetMainThread(0); });
 
     bool started = false;
     InitializeSpy spy;
@@ -108,7 +107,7 @@ TEST_P(ShellRunComTest, StartsTheItemAndLeavesTheApartmentAsItWasFound)
         if (c.before != Apartment::None) {
             CoInitializeEx(nullptr, c.before == Apartment::Sta ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED);
         }
-        context.mainThreadId = c.mainThread ? GetCurrentThreadId() : 0;
+        SetMainThread(c.mainThread ? GetCurrentThreadId() : 0);
         ULARGE_INTEGER cookie{};
         if (FAILED(CoRegisterInitializeSpy(&spy, &cookie))) {
             return;

@@ -41,11 +41,12 @@ protected:
         LoggedTest::TearDown();
     }
 
-    // Runs the task as the runner does: last-error code cleared, a continue flag of 1 that the
-    // task must leave alone.
-    void Run(RunExeTask::Settings settings, std::int32_t id = 1)
+    // Runs the task as the runner does (last-error code cleared; the task lets the run go on),
+    // made with the launch arguments `inputs` give its id.
+    void Run(RunExeTask::Settings settings, std::int32_t id = 1, const TaskInputs& inputs = TaskInputs{ProgramGame()})
     {
-        RunExeTask task(id, L"run_" + std::to_wstring(id), std::move(settings));
+        settings.launchArguments = LaunchArguments(id, inputs);
+        RunExeTask task(id, L"run_" + std::to_wstring(id), std::move(settings), inputs.game);
         SetLastError(ERROR_SUCCESS);
         EXPECT_EQ(task.Run(), Next::Go);
     }
@@ -109,9 +110,7 @@ TEST_F(RunExeTaskTest, ScriptRunsInTheScriptHostWithoutParameters)
     WriteBytes(script, "Set shell = CreateObject(\"WScript.Shell\")\r\n"
                        "shell.Run \"\"\"" + Narrow(tool) +
                            "\"\" vbs \" & WScript.Arguments.Count & \" \" & WScript.ScriptFullName, 0, True\r\n");
-    ScopedLaunchArguments arguments("--bapos 5", {1}, "token", {1});
-
-    Run({.exe = script, .param = L"-x"});
+    Run({.exe = script, .param = L"-x"}, 1, LaunchInputs("--bapos 5", {1}, "token", {1}));
 
     const std::vector<RecordedStart> starts = WaitForRecords(RecordFileOf(tool), 1);
     ASSERT_EQ(starts.size(), 1u);
@@ -128,7 +127,7 @@ TEST_F(RunExeTaskTest, EmptyExeIsTheLaunchersFolderWhichCannotStart)
     const std::wstring prefix = L"[Info] run_1 RunExe Fail, Error=";
     ASSERT_EQ(lines[0].substr(0, prefix.size()), prefix);
     EXPECT_NE(lines[0].substr(prefix.size(), 2), L"0:");
-    EXPECT_EQ(lines[0].substr(lines[0].find(L": ") + 2), Quoted(ExeDir()));
+    EXPECT_EQ(lines[0].substr(lines[0].find(L": ") + 2), Quoted(ProgramGame().Root()));
 }
 
 TEST_F(RunExeTaskTest, MissingOrUnresolvableFileStartsNothing)
@@ -243,8 +242,8 @@ class BuildRunParamTest : public testing::TestWithParam<RunParamCase> {};
 TEST_P(BuildRunParamTest, AppendsTheArgumentsOfListedIds)
 {
     const RunParamCase& c = GetParam();
-    ScopedLaunchArguments arguments(c.brightadPos, c.brightadPosIds, c.transmit, c.transmitIds);
-    EXPECT_EQ(BuildRunParam(4, c.param), c.expected);
+    const TaskInputs inputs = LaunchInputs(c.brightadPos, c.brightadPosIds, c.transmit, c.transmitIds);
+    EXPECT_EQ(BuildRunParam(c.param, LaunchArguments(4, inputs)), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -289,9 +288,7 @@ TEST_P(RunBatchArgumentsTest, ReachTheBatchUnchangedAndRunNothingElse)
     if (const std::size_t pos = received.find(L"<decoy>"); pos != std::wstring::npos) {
         received.replace(pos, 7, decoy);
     }
-    ScopedLaunchArguments arguments("", {}, transmit, {1});
-
-    Run({.exe = path, .param = L"", .waitProcessExit = true});
+    Run({.exe = path, .param = L"", .waitProcessExit = true}, 1, LaunchInputs("", {}, transmit, {1}));
 
     const std::vector<RecordedStart> starts = WaitForRecords(RecordFileOf(tool), 1);
     ASSERT_EQ(starts.size(), 1u);
@@ -318,14 +315,10 @@ TEST_F(RunExeTaskTest, ArgumentsTheInterpreterWouldChangeStartNothing)
     for (const wchar_t* file : {L"start.bat", L"start.cmd"}) {
         WriteBatch(game + file, tool, "%*");
     }
-    {
-        ScopedLaunchArguments arguments("--bapos 5", {1, 2}, "50%PATH%", {1});
-        Run({.exe = game + L"start.bat", .param = L"", .waitProcessExit = true});
-    }
-    {
-        ScopedLaunchArguments arguments("", {}, "two\nlines", {2});
-        Run({.exe = game + L"start.cmd", .param = L"-x", .waitProcessExit = true}, 2);
-    }
+    Run({.exe = game + L"start.bat", .param = L"", .waitProcessExit = true}, 1,
+        LaunchInputs("--bapos 5", {1, 2}, "50%PATH%", {1}));
+    Run({.exe = game + L"start.cmd", .param = L"-x", .waitProcessExit = true}, 2,
+        LaunchInputs("", {}, "two\nlines", {2}));
     EXPECT_TRUE(ReadRecords(RecordFileOf(tool)).empty());
     EXPECT_EQ(LogLines(),
               (std::vector<std::wstring>{

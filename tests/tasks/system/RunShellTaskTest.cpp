@@ -3,6 +3,7 @@
 #include "tasks/system/RunShellTask.h"
 
 #include "CaseNames.h"
+#include "LaunchArguments.h"
 #include "LoggedTest.h"
 #include "Recorder.h"
 #include "StartedPrograms.h"
@@ -38,7 +39,7 @@ TEST_P(RunShellTaskTest, InterpreterRunsTheCommandUpToItsCapacity)
     const std::wstring tool = PlaceRecorder(dir.path(), L"tool.exe");
     std::wstring run = tool + L" shell ";
     run.append(GetParam().runChars - run.size(), L'w');
-    RunShellTask task(1, L"shell_1", {.run = run, .show = SW_SHOWMINNOACTIVE});
+    RunShellTask task(1, L"shell_1", {.run = run, .show = SW_SHOWMINNOACTIVE}, ProgramGame());
     SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(task.Run(), Next::Go);
 

@@ -27,7 +27,7 @@ std::int64_t MillisecondsSince(std::chrono::steady_clock::time_point begin)
 
 TEST_P(WaitTaskTest, PausesForItsTimeAndLetsTheRunGoOn)
 {
-    WaitTask task(1, L"wait_1", {GetParam().time});
+    WaitTask task(1, L"wait_1", {GetParam().time}, GameFolder());
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(task.Run(), Next::Go);
     EXPECT_GE(MillisecondsSince(begin), GetParam().atLeastMs);

@@ -1,0 +1,97 @@
+#include "paths/GameFolder.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <vector>
+
+namespace kickoff {
+
+namespace {
+
+constexpr wchar_t kPatchFolder[] = L"gamepatch\\";
+// The association files' folder, spelled as their log lines have always shown it (the file
+// system ignores the case).
+constexpr wchar_t kAssociationFolder[] = L"GamePatch\\";
+constexpr wchar_t kDefaultLogName[] = L"gamepatch\\Kickoff64.log";
+
+std::wstring ModulePath()
+{
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return {};
+    }
+    return std::wstring(path, length);
+}
+
+}  // namespace
+
+GameFolder::GameFolder(std::wstring root) : root_(std::move(root))
+{
+    if (!root_.empty() && root_.back() != L'\\') {
+        root_ += L'\\';
+    }
+}
+
+GameFolder GameFolder::OfProgram()
+{
+    std::wstring path = ModulePath();
+    if (path.empty()) {
+        return GameFolder();
+    }
+    std::vector<wchar_t> buffer(path.begin(), path.end());
+    buffer.push_back(L'\0');
+    if (!PathRemoveFileSpecW(buffer.data())) {
+        return GameFolder();
+    }
+    return GameFolder(buffer.data());
+}
+
+std::wstring GameFolder::PatchFolder() const
+{
+    return root_ + kPatchFolder;
+}
+
+std::wstring GameFolder::ConfigPath() const
+{
+    return PatchFolder() + L"gconfig.ini";
+}
+
+std::wstring GameFolder::SkinPackagePath() const
+{
+    return PatchFolder() + L"Res.dat";
+}
+
+std::wstring GameFolder::LogPath() const
+{
+    const std::wstring modulePath = ModulePath();
+    std::wstring name = modulePath.empty() ? kDefaultLogName : LogFileName(modulePath);
+    if (name.size() >= MAX_PATH) {
+        name = kDefaultLogName;
+    }
+    return root_ + name;
+}
+
+std::wstring GameFolder::AssociationRegistryPath() const
+{
+    return root_ + kAssociationFolder + L"reg.cfg";
+}
+
+std::wstring GameFolder::AssociationCopyPath(std::int32_t gid) const
+{
+    return root_ + kAssociationFolder + std::to_wstring(gid) + L".reg";
+}
+
+std::wstring GameFolder::LogFileName(const std::wstring& modulePath)
+{
+    const wchar_t* path = modulePath.c_str();
+    const wchar_t* filePart = PathFindFileNameW(path);
+    const wchar_t* extension = PathFindExtensionW(path);
+    if (filePart == nullptr || extension == nullptr || filePart >= extension) {
+        return kDefaultLogName;
+    }
+    return kPatchFolder + std::wstring(filePart, extension) + L".log";
+}
+
+}  // namespace kickoff
