@@ -2,6 +2,7 @@
 
 #include "base/Handles.h"
 #include "base/Logger.h"
+#include "base/ProcessList.h"
 
 #include <winsvc.h>
 
@@ -44,23 +45,6 @@ bool ClientServiceExists()
 }
 
 }  // namespace
-
-bool ForEachProcess(const std::function<bool(const PROCESSENTRY32W&)>& visitor)
-{
-    UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) {
-        return false;
-    }
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
-        if (!visitor(entry)) {
-            break;
-        }
-        entry.dwSize = sizeof(entry);
-    }
-    return true;
-}
 
 bool ProbeClientEnvironment()
 {

@@ -1,6 +1,8 @@
 // Starts the archive host as an archiver would and then only waits, so that a test can end
 // this process and play a parent that dies in the middle of a run.
 // Usage: HostStarter.exe HOST_EXE MAPPING_NAME
+#include "base/Handles.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -23,9 +25,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
                         &info)) {
         return 1;
     }
-    CloseHandle(info.hThread);
+    const kickoff::UniqueHandle thread(info.hThread);
+    const kickoff::UniqueHandle process(info.hProcess);
     // Stays as long as the host runs: a parent that outlives its run ends on its own.
-    WaitForSingleObject(info.hProcess, INFINITE);
-    CloseHandle(info.hProcess);
+    WaitForSingleObject(process.get(), INFINITE);
     return 0;
 }

@@ -21,6 +21,7 @@
 // OFFSET is where a pointer points, counted from the archive text the call was given (the
 // host hands over pointers into its block, where the archive text is the first field).
 #include "archost/AceRecords.h"
+#include "base/Handles.h"
 
 #include "RecordText.h"
 
@@ -53,32 +54,33 @@ std::wstring BesideDll(const wchar_t* file)
 
 void Record(const std::string& line)
 {
-    const HANDLE file = CreateFileW(BesideDll(L"UnAceV2.record").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const kickoff::UniqueFile file(CreateFileW(BesideDll(L"UnAceV2.record").c_str(), FILE_APPEND_DATA,
+                                               FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         return;
     }
     const std::string text = line + "\n";
     DWORD written = 0;
-    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
+    WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 void ReadScript()
 {
     g_script.clear();
-    const HANDLE file = CreateFileW(BesideDll(L"UnAceV2.script").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return;
-    }
     std::string text;
-    char chunk[4096];
-    DWORD read = 0;
-    while (ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0) {
-        text.append(chunk, read);
+    {
+        const kickoff::UniqueFile file(CreateFileW(BesideDll(L"UnAceV2.script").c_str(), GENERIC_READ,
+                                                   FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                                   nullptr));
+        if (!file) {
+            return;
+        }
+        char chunk[4096];
+        DWORD read = 0;
+        while (ReadFile(file.get(), chunk, sizeof(chunk), &read, nullptr) && read > 0) {
+            text.append(chunk, read);
+        }
     }
-    CloseHandle(file);
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty() && line.back() == '\r') {

@@ -6,9 +6,9 @@
 #include "SeatTest.h"
 #include "SkinFiles.h"
 #include "base/Handles.h"
+#include "base/ProcessList.h"
 #include "base/ScopeExit.h"
 
-#include <tlhelp32.h>
 
 #include <functional>
 
@@ -328,10 +328,7 @@ namespace {
 // Ends every process whose module is `exePath` (a run that outlived its test).
 void EndProcessesOf(const std::wstring& exePath)
 {
-    kickoff::UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    (void)kickoff::ForEachProcess([&exePath](const PROCESSENTRY32W& entry) {
         kickoff::UniqueHandle process(
             OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
         wchar_t path[MAX_PATH] = {};
@@ -340,7 +337,8 @@ void EndProcessesOf(const std::wstring& exePath)
             lstrcmpiW(path, exePath.c_str()) == 0) {
             TerminateProcess(process.get(), 258);
         }
-    }
+        return true;
+    });
 }
 
 TEST_F(LauncherDialogTest, WithoutADisplayTheDialogTaskDoesNotHoldTheRun)

@@ -2,8 +2,8 @@
 
 #include "TestFiles.h"
 #include "base/Handles.h"
+#include "base/ProcessList.h"
 
-#include <tlhelp32.h>
 
 #include <stdexcept>
 #include <utility>
@@ -24,13 +24,7 @@ void Require(bool ok, const char* what)
 
 void KillProcessesNamed(const wchar_t* name)
 {
-    UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) {
-        return;
-    }
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    (void)ForEachProcess([name](const PROCESSENTRY32W& entry) {
         if (lstrcmpiW(entry.szExeFile, name) == 0) {
             UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
             if (process) {
@@ -38,8 +32,8 @@ void KillProcessesNamed(const wchar_t* name)
                 WaitForSingleObject(process.get(), 5000);
             }
         }
-        entry.dwSize = sizeof(entry);
-    }
+        return true;
+    });
 }
 
 void DeleteServiceNamed(const wchar_t* name)

@@ -3,7 +3,7 @@
 // told to sleep): processes found by their parent's id and file name and waited for, and the
 // records of recorder copies awaited until they are all written.
 
-#include "ProcessSnapshot.h"
+#include "base/ProcessList.h"
 #include "Recorder.h"
 #include "base/Handles.h"
 
@@ -21,7 +21,7 @@ namespace kickoff::test {
 inline std::vector<DWORD> ChildProcessIds(DWORD parent, const std::wstring& exeName)
 {
     std::vector<DWORD> ids;
-    ForEachProcess([&](const PROCESSENTRY32W& entry) {
+    (void)ForEachProcess([&](const PROCESSENTRY32W& entry) {
         if (entry.th32ParentProcessID == parent && lstrcmpiW(entry.szExeFile, exeName.c_str()) == 0) {
             ids.push_back(entry.th32ProcessID);
         }

@@ -3,7 +3,7 @@
 // Copied under the name of a program a test expects to be started (setup.exe, cmd.exe, ...),
 // it lets the test assert what was started, not only what was logged. Then it exits with
 // the code it is told, optionally after a wait.
-#include "ProcessSnapshot.h"
+#include "base/ProcessList.h"
 #include "RecordFormat.h"
 #include "base/Handles.h"
 #include "base/TextEncoding.h"
@@ -56,7 +56,7 @@ DWORD ParentProcessId()
 {
     const DWORD self = GetCurrentProcessId();
     DWORD parent = 0;
-    kickoff::test::ForEachProcess([&](const PROCESSENTRY32W& entry) {
+    (void)kickoff::ForEachProcess([&](const PROCESSENTRY32W& entry) {
         if (entry.th32ProcessID != self) {
             return true;
         }
