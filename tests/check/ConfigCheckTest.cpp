@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -316,6 +317,75 @@ TEST_F(ConfigCheckTest, SkinPackageMissingImagesAreNamed)
               3)
         << Describe(result.findings);
 }
+
+TEST_F(ConfigCheckTest, SkinImagesThePackageHoldsButCannotReadAreSaidToBeSo)
+{
+    std::vector<ZipEntry> entries = DemoSkinEntries();
+    for (ZipEntry& entry : entries) {
+        if (entry.name == "Skin/background.png") {
+            entry.flags = kZipEncrypted;
+        } else if (entry.name == "Skin/close.png") {
+            entry.rawMethod = 12;  // bzip2
+        } else if (entry.name == "Skin/wnd_03.png") {
+            entry.rawMethod = 14;  // LZMA
+        }
+    }
+    Place(L"gamepatch\\Res.dat", BuildZip(entries));
+    const CheckResult result = Check(L"[dlg_1]\r\nbtnCount=1\r\nbtn1Exe=http://example.com/\r\n");
+    const Finding wanted[] = {
+        Expected(L"dlg_1", L"", Severity::Error,
+                 L"Skin image not readable: Skin/background.png is in the package but encrypted: "
+                 L"the dialog is not shown"),
+        Expected(L"dlg_1", L"", Severity::Warning,
+                 L"Skin image not readable: Skin/close.png is in the package but compressed with bzip2 (method 12), "
+                 L"which the launcher does not read: the dialog has no close button"),
+        Expected(L"dlg_1", L"", Severity::Warning,
+                 L"Skin image not readable: Skin/wnd_03.png is in the package but compressed with LZMA (method 14), "
+                 L"which the launcher does not read: the dialog's frame has a gap"),
+    };
+    for (const Finding& finding : wanted) {
+        EXPECT_TRUE(Has(result, finding)) << "wanted " << Describe(finding) << "\ngot:\n" << Describe(result.findings);
+    }
+    // Those three are not also called missing; the rest of the skin is read.
+    EXPECT_EQ(std::count_if(result.findings.begin(), result.findings.end(),
+                            [](const Finding& finding) {
+                                return finding.severity != Severity::Note &&
+                                       finding.message.rfind(L"Skin image", 0) == 0;
+                            }),
+              3)
+        << Describe(result.findings);
+}
+
+// Skins as archivers write them: every image is found, none is called missing.
+struct ArchiverSkinCase {
+    std::string name;
+    std::function<std::vector<ZipEntry>()> entries;
+};
+KICKOFF_CASE_NAME(ArchiverSkinCase, name)
+
+class ArchiverSkin : public ConfigCheckTest, public testing::WithParamInterface<ArchiverSkinCase> {};
+
+TEST_P(ArchiverSkin, HasEveryImage)
+{
+    Place(L"gamepatch\\Res.dat", BuildZip(GetParam().entries()));
+    const CheckResult result = Check(L"[dlg_1]\r\nbtnCount=1\r\nbtn1Exe=http://example.com/\r\n");
+    // The demo skin has no maximise strip, which is only noted.
+    const auto skinFindings = std::count_if(result.findings.begin(), result.findings.end(), [](const Finding& finding) {
+        return finding.message.rfind(L"Skin", 0) == 0;
+    });
+    EXPECT_EQ(skinFindings, 1) << Describe(result.findings);
+    EXPECT_TRUE(Has(result, Expected(L"dlg_1", L"", Severity::Note,
+                                     L"Skin image missing: Skin/max.png (or Skin/\x6700\x5927\x5316.png): the dialog "
+                                     L"has no maximise button (which does nothing)")))
+        << Describe(result.findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Skin, ArchiverSkin,
+    testing::Values(ArchiverSkinCase{"backslashes", [] { return WithBackslashes(DemoSkinEntries()); }},
+                    ArchiverSkinCase{"utf8_chinese_names", [] { return WithUtf8ChineseNames(DemoSkinEntries()); }},
+                    ArchiverSkinCase{"utf8_chinese_names_with_backslashes",
+                                     [] { return WithBackslashes(WithUtf8ChineseNames(DemoSkinEntries())); }}));
 
 TEST_F(ConfigCheckTest, ButtonsTheSkinHasNoRoomFor)
 {

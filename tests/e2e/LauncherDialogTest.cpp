@@ -10,6 +10,7 @@
 #include "base/ScopeExit.h"
 
 
+#include <algorithm>
 #include <functional>
 
 using namespace kickoff::test;
@@ -276,6 +277,88 @@ TEST_F(LauncherDialogTest, SkinWithoutBackgroundShowsTheErrorBoxAndTheRunGoesOn)
     EXPECT_EQ(run.boxes[0].text, L"加载皮肤文件失败 2，请确认！");
     EXPECT_EQ(run.boxes[1].text, L"next");
 }
+
+// The same skin as archivers write it: the dialog shows with every image.
+struct ArchiverSkinCase {
+    std::string name;
+    std::function<std::vector<ZipEntry>()> entries;
+};
+KICKOFF_CASE_NAME(ArchiverSkinCase, name)
+
+class ArchiverSkin : public LauncherDialogTest, public testing::WithParamInterface<ArchiverSkinCase> {};
+
+TEST_P(ArchiverSkin, ShowsTheDialogWithEveryImage)
+{
+    WriteSkin(GetParam().entries());
+    game.WriteConfig(L"[main]\r\nwrite_log=1\r\n[dlg_1]\r\nbtnCount=1\r\nbtn1Exe=x.exe\r\n");
+    Capture shown;
+    RunWithDialog([&](HWND dialog) {
+        shown = CaptureWindow(dialog);
+        Close(dialog);
+    });
+    ASSERT_EQ(shown.width, 400);
+    ASSERT_EQ(shown.height, 300);
+    EXPECT_EQ(shown.at(100, 150), kBackground);
+    EXPECT_EQ(shown.at(200, 145), kNormal);  // the one button: rows 125 to 164
+    EXPECT_EQ(shown.at(369, 15), kClose);
+    EXPECT_EQ(shown.at(339, 15), kMinimise);
+    EXPECT_EQ(shown.at(3, 3), kFrame);
+    EXPECT_EQ(shown.at(2, 150), kFrame);
+    EXPECT_EQ(LogLines(), (std::vector<std::wstring>{L"[Info] Kickoff Begin", L"[Info] LoadTask gid=0, Count=1",
+                                                     L"[Info] Kickoff End"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Skin, ArchiverSkin,
+    testing::Values(ArchiverSkinCase{"backslashes", [] { return WithBackslashes(SkinEntries()); }},
+                    ArchiverSkinCase{"utf8_chinese_names", [] { return WithUtf8ChineseNames(SkinEntries()); }},
+                    ArchiverSkinCase{"utf8_chinese_names_with_backslashes",
+                                     [] { return WithBackslashes(WithUtf8ChineseNames(SkinEntries())); }}));
+
+// A button strip or background that is in the package but cannot be read: no dialog, the box
+// with the reason's code, the reason in the log, and the run goes on.
+struct UnreadableSkinCase {
+    std::string name;
+    std::string entry;
+    std::uint16_t flags;
+    int rawMethod;
+    std::wstring box;
+    std::wstring line;
+};
+KICKOFF_CASE_NAME(UnreadableSkinCase, name)
+
+class UnreadableSkin : public LauncherDialogTest, public testing::WithParamInterface<UnreadableSkinCase> {};
+
+TEST_P(UnreadableSkin, ShowsTheBoxAndLogsWhatItIs)
+{
+    std::vector<ZipEntry> entries = SkinEntries();
+    for (ZipEntry& entry : entries) {
+        if (entry.name == GetParam().entry) {
+            entry.flags = GetParam().flags;
+            entry.rawMethod = GetParam().rawMethod;
+        }
+    }
+    WriteSkin(entries);
+    game.WriteConfig(L"[main]\r\nwrite_log=1\r\n[dlg_1]\r\nbtnCount=1\r\n[msg_2]\r\ntxt=next\r\ncontinue=1\r\n");
+    const RunResult run = Run();
+    ASSERT_EQ(run.boxes.size(), 2u);
+    EXPECT_EQ(run.boxes[0].caption, L"Error");
+    EXPECT_EQ(run.boxes[0].text, GetParam().box);
+    EXPECT_EQ(run.boxes[1].text, L"next");
+    const std::vector<std::wstring> lines = LogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), GetParam().line), lines.end()) << Narrow(GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Skin, UnreadableSkin,
+    testing::Values(
+        UnreadableSkinCase{"encrypted_background", "Skin/background.png", kZipEncrypted, -1,
+                           L"加载皮肤文件失败 6002，请确认！",
+                           L"[Error] dlg_1 Skin Image Not Read : Skin/background.png, in the package but encrypted"},
+        UnreadableSkinCase{"bzip2_button_strip", "Skin/multi_button.png", 0, 12,
+                           L"加载皮肤文件失败 50，请确认！",
+                           L"[Error] dlg_1 Skin Image Not Read : Skin/multi_button.png, in the package but compressed "
+                           L"with bzip2 (method 12), which the launcher does not read"}));
 
 // Skin packages that must not show a dialog, box or crash; the run goes on to its message.
 struct NoDialogCase {

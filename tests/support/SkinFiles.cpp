@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace kickoff::test {
 
@@ -20,6 +21,13 @@ void PutBe32(std::string& out, std::uint32_t value)
 void AppendLe(std::string& out, std::uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+}
+
+void AppendLe64(std::string& out, std::uint64_t value)
+{
+    for (int i = 0; i < 8; ++i) {
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
     }
 }
@@ -116,58 +124,116 @@ std::string EncodePng(const Picture& picture, bool alpha)
     return png;
 }
 
-std::string BuildZip(const std::vector<ZipEntry>& entries)
+std::string BuildZip(const std::vector<ZipEntry>& entries, const ZipLayout& layout)
 {
+    // Offsets as the records state them: from the file's start, or from the archive's when the
+    // stub before it is not counted.
+    const std::uint64_t base = layout.stubInOffsets ? layout.stub.size() : 0;
     std::string zip;
     std::string central;
     for (const ZipEntry& entry : entries) {
-        const std::string stored = entry.deflate ? Deflate(entry.data, true) : entry.data;
+        const bool deflate = entry.deflate && entry.rawMethod < 0;
+        const std::string stored = deflate ? Deflate(entry.data, true) : entry.data;
         const auto crc = static_cast<std::uint32_t>(
             crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), static_cast<uInt>(entry.data.size())));
-        const auto offset = static_cast<std::uint32_t>(zip.size());
-        const std::uint32_t method = entry.deflate ? 8 : 0;
+        const std::uint64_t offset = base + zip.size();
+        const std::uint32_t method =
+            entry.rawMethod >= 0 ? static_cast<std::uint32_t>(entry.rawMethod) : (deflate ? 8 : 0);
+        const std::uint32_t flags = entry.flags | (entry.dataDescriptor ? 0x0008u : 0u);
+        const std::uint32_t version = entry.zip64 ? 45 : 20;
+        const std::uint32_t marked = 0xFFFFFFFFu;  // "see the Zip64 extra field"
+
+        // The local header: with a data descriptor, the CRC and sizes follow the data.
+        std::string localExtra;
+        if (entry.zip64) {
+            AppendLe(localExtra, 0x0001, 2);
+            AppendLe(localExtra, 16, 2);
+            AppendLe64(localExtra, entry.dataDescriptor ? 0 : entry.data.size());
+            AppendLe64(localExtra, entry.dataDescriptor ? 0 : stored.size());
+        }
+        localExtra += entry.localExtra;
         AppendLe(zip, 0x04034b50, 4);
-        AppendLe(zip, 20, 2);  // version needed
-        AppendLe(zip, 0, 2);   // flags
+        AppendLe(zip, version, 2);
+        AppendLe(zip, flags, 2);
         AppendLe(zip, method, 2);
         AppendLe(zip, 0, 4);  // time and date
-        AppendLe(zip, crc, 4);
-        AppendLe(zip, static_cast<std::uint32_t>(stored.size()), 4);
-        AppendLe(zip, static_cast<std::uint32_t>(entry.data.size()), 4);
+        AppendLe(zip, entry.dataDescriptor ? 0 : crc, 4);
+        AppendLe(zip, entry.zip64 ? marked : entry.dataDescriptor ? 0 : static_cast<std::uint32_t>(stored.size()), 4);
+        AppendLe(zip, entry.zip64 ? marked : entry.dataDescriptor ? 0 : static_cast<std::uint32_t>(entry.data.size()),
+                 4);
         AppendLe(zip, static_cast<std::uint32_t>(entry.name.size()), 2);
-        AppendLe(zip, 0, 2);  // extra field
+        AppendLe(zip, static_cast<std::uint32_t>(localExtra.size()), 2);
         zip += entry.name;
+        zip += localExtra;
         zip += stored;
+        if (entry.dataDescriptor) {
+            AppendLe(zip, 0x08074b50, 4);
+            AppendLe(zip, crc, 4);
+            if (entry.zip64) {
+                AppendLe64(zip, stored.size());
+                AppendLe64(zip, entry.data.size());
+            } else {
+                AppendLe(zip, static_cast<std::uint32_t>(stored.size()), 4);
+                AppendLe(zip, static_cast<std::uint32_t>(entry.data.size()), 4);
+            }
+        }
 
+        std::string centralExtra;
+        if (entry.zip64) {
+            AppendLe(centralExtra, 0x0001, 2);
+            AppendLe(centralExtra, 24, 2);
+            AppendLe64(centralExtra, entry.data.size());
+            AppendLe64(centralExtra, stored.size());
+            AppendLe64(centralExtra, offset);
+        }
         AppendLe(central, 0x02014b50, 4);
-        AppendLe(central, 20, 2);  // version made by
-        AppendLe(central, 20, 2);  // version needed
-        AppendLe(central, 0, 2);
+        AppendLe(central, version, 2);  // version made by
+        AppendLe(central, version, 2);  // version needed
+        AppendLe(central, flags, 2);
         AppendLe(central, method, 2);
         AppendLe(central, 0, 4);
         AppendLe(central, crc, 4);
-        AppendLe(central, static_cast<std::uint32_t>(stored.size()), 4);
-        AppendLe(central, static_cast<std::uint32_t>(entry.data.size()), 4);
+        AppendLe(central, entry.zip64 ? marked : static_cast<std::uint32_t>(stored.size()), 4);
+        AppendLe(central, entry.zip64 ? marked : static_cast<std::uint32_t>(entry.data.size()), 4);
         AppendLe(central, static_cast<std::uint32_t>(entry.name.size()), 2);
-        AppendLe(central, 0, 2);  // extra
+        AppendLe(central, static_cast<std::uint32_t>(centralExtra.size()), 2);
         AppendLe(central, 0, 2);  // comment
         AppendLe(central, 0, 2);  // disk
         AppendLe(central, 0, 2);  // internal attributes
         AppendLe(central, 0, 4);  // external attributes
-        AppendLe(central, offset, 4);
+        AppendLe(central, entry.zip64 ? marked : static_cast<std::uint32_t>(offset), 4);
         central += entry.name;
+        central += centralExtra;
     }
-    const auto centralOffset = static_cast<std::uint32_t>(zip.size());
+    const std::uint64_t centralOffset = base + zip.size();
     zip += central;
+    if (layout.zip64End) {
+        const std::uint64_t endOffset = base + zip.size();
+        AppendLe(zip, 0x06064b50, 4);
+        AppendLe64(zip, 44);  // the record's size after this field
+        AppendLe(zip, 45, 2);
+        AppendLe(zip, 45, 2);
+        AppendLe(zip, 0, 4);  // this disk
+        AppendLe(zip, 0, 4);  // the directory's disk
+        AppendLe64(zip, entries.size());
+        AppendLe64(zip, entries.size());
+        AppendLe64(zip, central.size());
+        AppendLe64(zip, centralOffset);
+        AppendLe(zip, 0x07064b50, 4);
+        AppendLe(zip, 0, 4);
+        AppendLe64(zip, endOffset);
+        AppendLe(zip, 1, 4);  // disks
+    }
     AppendLe(zip, 0x06054b50, 4);
     AppendLe(zip, 0, 2);
     AppendLe(zip, 0, 2);
     AppendLe(zip, static_cast<std::uint32_t>(entries.size()), 2);
     AppendLe(zip, static_cast<std::uint32_t>(entries.size()), 2);
     AppendLe(zip, static_cast<std::uint32_t>(central.size()), 4);
-    AppendLe(zip, centralOffset, 4);
-    AppendLe(zip, 0, 2);
-    return zip;
+    AppendLe(zip, layout.zip64End ? 0xFFFFFFFFu : static_cast<std::uint32_t>(centralOffset), 4);
+    AppendLe(zip, static_cast<std::uint32_t>(layout.comment.size()), 2);
+    zip += layout.comment;
+    return layout.stub + zip;
 }
 
 std::size_t CentralRecordOffset(const std::string& zip, std::size_t index)
@@ -183,11 +249,27 @@ std::size_t CentralRecordOffset(const std::string& zip, std::size_t index)
     return at;
 }
 
+std::size_t LocalHeaderOffset(const std::string& zip, std::size_t index)
+{
+    const std::size_t field = CentralRecordOffset(zip, index) + 42;
+    std::size_t offset = 0;
+    for (int i = 3; i >= 0; --i) {
+        offset = (offset << 8) | static_cast<unsigned char>(zip.at(field + i));
+    }
+    return offset;
+}
+
 void PutLe32(std::string& bytes, std::size_t offset, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i) {
         bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
     }
+}
+
+void PutLe16(std::string& bytes, std::size_t offset, std::uint16_t value)
+{
+    bytes[offset] = static_cast<char>(value & 0xFF);
+    bytes[offset + 1] = static_cast<char>(value >> 8);
 }
 
 std::vector<ZipEntry> SkinEntries(const SkinLook& look)
@@ -205,6 +287,36 @@ std::vector<ZipEntry> SkinEntries(const SkinLook& look)
     entries.push_back({"Skin/close.png", EncodePng(StripPicture(w, 3 * w, look.close, look.close, look.close))});
     AddFramePieces(entries, look.frame,
                    [&](int, int width, int height) { return Picture(width, height, look.frameColour); });
+    return entries;
+}
+
+std::vector<ZipEntry> WithBackslashes(std::vector<ZipEntry> entries)
+{
+    for (ZipEntry& entry : entries) {
+        std::replace(entry.name.begin(), entry.name.end(), '/', '\\');
+    }
+    return entries;
+}
+
+std::vector<ZipEntry> WithUtf8ChineseNames(std::vector<ZipEntry> entries)
+{
+    // The launcher's two names of each image, the Chinese one as UTF-8 bytes.
+    static const std::pair<const char*, const char*> kChinese[] = {
+        {"Skin/multi_button.png",
+         "Skin/\xE5\xA4\x9A\xE7\x89\x88\xE6\x9C\xAC_\xE6\x8C\x89\xE9\x92\xAE.png"},  // 多版本_按钮
+        {"Skin/background.png", "Skin/\xE8\x83\x8C\xE6\x99\xAF.png"},                // 背景
+        {"Skin/min.png", "Skin/\xE6\x9C\x80\xE5\xB0\x8F\xE5\x8C\x96.png"},           // 最小化
+        {"Skin/max.png", "Skin/\xE6\x9C\x80\xE5\xA4\xA7\xE5\x8C\x96.png"},           // 最大化
+        {"Skin/close.png", "Skin/\xE5\x85\xB3\xE9\x97\xAD.png"},                     // 关闭
+    };
+    for (ZipEntry& entry : entries) {
+        for (const auto& [ascii, chinese] : kChinese) {
+            if (entry.name == ascii) {
+                entry.name = chinese;
+                entry.flags |= kZipUtf8Name;
+            }
+        }
+    }
     return entries;
 }
 

@@ -112,10 +112,22 @@ int ShowLauncherDialog(const std::wstring& configPath, const std::wstring& secti
     if (!OpenSkinPackage(game)) {
         return 0;
     }
-    std::unique_ptr<SkinImage> strip = LoadSkinImage(kButtonStripImage);
-    std::unique_ptr<SkinImage> background = LoadSkinImage(kBackgroundImage);
+    UnreadableEntry unreadableStrip;
+    std::unique_ptr<SkinImage> strip = LoadSkinImage(kButtonStripImage, &unreadableStrip);
+    const DWORD stripError = GetLastError();
+    UnreadableEntry unreadableBackground;
+    std::unique_ptr<SkinImage> background = LoadSkinImage(kBackgroundImage, &unreadableBackground);
     if (!strip || !background) {
-        const DWORD error = GetLastError();
+        // The box's code is the reason of the failed load: 2 for an image that is not there,
+        // 6002 for an encrypted one, 50 for one compressed with a method not read here.
+        const DWORD error = background ? stripError : GetLastError();
+        // An image that is there but cannot be read is named, with the reason, in the log.
+        for (const UnreadableEntry* entry : {&unreadableStrip, &unreadableBackground}) {
+            if (entry->found()) {
+                Logger::Instance().Print(Error, L"%s Skin Image Not Read : %s, %s", section.c_str(),
+                                         entry->name.c_str(), DescribeUnreadable(*entry).c_str());
+            }
+        }
         const std::wstring text = FormatText(L"加载皮肤文件失败 %d，请确认！", static_cast<int>(error));
         MessageBoxW(GetActiveWindow(), text.c_str(), L"Error", MB_ICONERROR);
         return 0;
@@ -154,9 +166,18 @@ void CheckLauncherDialog(TaskCheck& check)
                               GetLastError()));
         return;
     }
-    const auto load = [&package, &check](const SkinImageNames& names, Severity missing, const wchar_t* effect) {
-        std::unique_ptr<SkinImage> image = package.LoadImage(names);
-        if (!image) {
+    // An image that is there but cannot be read is said to be so (encrypted, or compressed
+    // with a method the launcher does not read), not missing; its effect is the same.
+    const auto unreadable = [&check](const UnreadableEntry& entry, Severity severity, const wchar_t* effect) {
+        check.Add(severity, FormatText(L"Skin image not readable: %s is %s: %s", entry.name.c_str(),
+                                       DescribeUnreadable(entry).c_str(), effect));
+    };
+    const auto load = [&](const SkinImageNames& names, Severity missing, const wchar_t* effect) {
+        UnreadableEntry entry;
+        std::unique_ptr<SkinImage> image = package.LoadImage(names, &entry);
+        if (!image && entry.found()) {
+            unreadable(entry, missing, effect);
+        } else if (!image) {
             check.Add(missing, FormatText(L"Skin image missing: %s (or %s): %s", names.second, names.first, effect));
         }
         return image;
@@ -167,7 +188,13 @@ void CheckLauncherDialog(TaskCheck& check)
     (void)load(kMaximiseImage, Severity::Note, L"the dialog has no maximise button (which does nothing)");
     (void)load(kCloseImage, Severity::Warning, L"the dialog has no close button");
     for (const wchar_t* frame : kFrameImages) {
-        if (!package.LoadImage(frame)) {
+        UnreadableEntry entry;
+        if (package.LoadImage(frame, &entry)) {
+            continue;
+        }
+        if (entry.found()) {
+            unreadable(entry, Severity::Warning, L"the dialog's frame has a gap");
+        } else {
             check.Warn(FormatText(L"Skin image missing: %s: the dialog's frame has a gap", frame));
         }
     }

@@ -1,6 +1,7 @@
 #include "tasks/dialog/SkinPackage.h"
 
 #include "base/ScopeExit.h"
+#include "base/TextHelpers.h"
 #include "base/WholeFile.h"
 
 #include <windows.h>
@@ -74,6 +75,105 @@ int ZCALLBACK MemoryClose(voidpf, voidpf)
 int ZCALLBACK MemoryError(voidpf, voidpf)
 {
     return 0;
+}
+
+// Bits of an entry's general purpose flag and its compression methods (PKWARE's APPNOTE,
+// 4.4.4 and 4.4.5).
+constexpr uLong kFlagEncrypted = 0x0001;
+constexpr uLong kFlagStrongEncryption = 0x0040;
+constexpr uLong kFlagUtf8Name = 0x0800;
+constexpr uLong kMethodStored = 0;
+constexpr uLong kMethodDeflate = 8;
+// WinZip's AES encryption stands in the method field (AE-x), the real method in an extra field.
+constexpr uLong kMethodAes = 99;
+// A local file header: signature, version, flags at offset 6, ..., 30 bytes before the name.
+constexpr std::uint64_t kLocalHeaderBytes = 30;
+constexpr std::uint64_t kLocalFlagsOffset = 6;
+
+// A name as the lookup compares it: "\" as "/" (some Windows archivers write backslashes),
+// letters a to z as A to Z, every other character as it is.
+std::wstring LookupForm(std::wstring name)
+{
+    for (wchar_t& c : name) {
+        if (c == L'\\') {
+            c = L'/';
+        } else if (c >= L'a' && c <= L'z') {
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+        }
+    }
+    return name;
+}
+
+// An entry's stored name as text: UTF-8 for an entry flagged so, else the seat's ANSI code
+// page. False for bytes that are not valid text in that encoding: such a name matches nothing.
+bool DecodeEntryName(const char* bytes, std::size_t length, bool utf8, std::wstring& name)
+{
+    // Every byte gives at most one UTF-16 unit, in UTF-8 and in the ANSI code pages alike.
+    wchar_t text[kMaxSkinEntryNameBytes];
+    if (length == 0 || length > kMaxSkinEntryNameBytes) {
+        return false;
+    }
+    const int chars = MultiByteToWideChar(utf8 ? CP_UTF8 : CP_ACP, MB_ERR_INVALID_CHARS, bytes,
+                                          static_cast<int>(length), text, static_cast<int>(kMaxSkinEntryNameBytes));
+    if (chars <= 0) {
+        return false;
+    }
+    name.assign(text, static_cast<std::size_t>(chars));
+    return true;
+}
+
+// Makes the first entry named `name` (as LookupForm compares) the current entry of `zip` and
+// gives its directory record.
+bool FindEntry(unzFile zip, const std::wstring& name, unz_file_info64& info)
+{
+    const std::wstring wanted = LookupForm(name);
+    if (!wanted.empty()) {
+        // Stops at the end of the directory or at its first damaged record, as minizip's own
+        // search does.
+        for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
+            // The name is outside input: only its first kMaxSkinEntryNameBytes + 1 bytes are
+            // copied, and a longer name is passed over.
+            char stored[kMaxSkinEntryNameBytes + 1] = {};
+            info = {};
+            if (unzGetCurrentFileInfo64(zip, &info, stored, sizeof(stored), nullptr, 0, nullptr, 0) != UNZ_OK) {
+                break;
+            }
+            std::wstring entryName;
+            if (info.size_filename <= kMaxSkinEntryNameBytes &&
+                DecodeEntryName(stored, info.size_filename, (info.flag & kFlagUtf8Name) != 0, entryName) &&
+                LookupForm(std::move(entryName)) == wanted) {
+                return true;
+            }
+        }
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+}
+
+// The general purpose flags of the local header of `zip`'s open entry, whose stored name is
+// `nameBytes` long. minizip reads the data after that header but takes the flags from the
+// directory alone; the two may disagree in a hostile file. False when the header is not where
+// minizip found it.
+bool OpenEntryLocalFlags(unzFile zip, const SkinPackage::MemoryFile& file, std::uint64_t nameBytes,
+                         std::uint16_t& flags)
+{
+    // The data begins after the header, the name (as long as the directory's: minizip checks)
+    // and the local extra field.
+    const std::uint64_t data = unzGetCurrentFileZStreamPos64(zip);
+    const int extra = unzGetLocalExtrafield(zip, nullptr, 0);
+    if (extra < 0) {
+        return false;
+    }
+    const std::uint64_t before = kLocalHeaderBytes + nameBytes + static_cast<std::uint64_t>(extra);
+    if (data < before || data > file.size) {
+        return false;
+    }
+    const std::uint8_t* header = file.data + (data - before);
+    if (std::memcmp(header, "PK\x03\x04", 4) != 0) {
+        return false;
+    }
+    flags = static_cast<std::uint16_t>(header[kLocalFlagsOffset] | (header[kLocalFlagsOffset + 1] << 8));
+    return true;
 }
 
 std::unique_ptr<SkinImage> ImportBitmap(Gdiplus::GpBitmap* bitmap)
@@ -215,46 +315,96 @@ bool SkinPackage::Open(const std::wstring& path)
     return true;
 }
 
-bool SkinPackage::ReadEntry(const std::wstring& name, std::vector<std::uint8_t>& bytes)
+const wchar_t* ZipMethodName(std::uint16_t method) noexcept
+{
+    switch (method) {
+    case 0: return L"stored";
+    case 1: return L"Shrink";
+    case 2:
+    case 3:
+    case 4:
+    case 5: return L"Reduce";
+    case 6: return L"Implode";
+    case 8: return L"Deflate";
+    case 9: return L"Deflate64";
+    case 10: return L"PKWARE DCL Implode";
+    case 12: return L"bzip2";
+    case 14: return L"LZMA";
+    case 18: return L"IBM TERSE";
+    case 19: return L"IBM LZ77";
+    case 20:
+    case 93: return L"Zstandard";
+    case 94: return L"MP3";
+    case 95: return L"XZ";
+    case 96: return L"JPEG";
+    case 97: return L"WavPack";
+    case 98: return L"PPMd";
+    default: return nullptr;
+    }
+}
+
+std::wstring DescribeUnreadable(const UnreadableEntry& entry)
+{
+    if (entry.encrypted) {
+        return L"in the package but encrypted";
+    }
+    const wchar_t* method = ZipMethodName(entry.method);
+    return method != nullptr
+               ? FormatText(L"in the package but compressed with %s (method %u), which the launcher does not read",
+                            method, static_cast<unsigned>(entry.method))
+               : FormatText(L"in the package but compressed with method %u, which the launcher does not read",
+                            static_cast<unsigned>(entry.method));
+}
+
+bool SkinPackage::ReadEntry(const std::wstring& name, std::vector<std::uint8_t>& bytes, UnreadableEntry* unreadable)
 {
     bytes.clear();
+    if (unreadable != nullptr) {
+        *unreadable = {};
+    }
     if (zip_ == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
     const auto zip = static_cast<unzFile>(zip_);
-    // A name the code page cannot spell is not looked for: its "?" stand-ins could match
-    // another entry.
-    char ansi[kMaxSkinEntryNameBytes + 1] = {};
-    BOOL usedDefault = FALSE;
-    const int length = name.empty() ? 0
-                                    : WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(),
-                                                          static_cast<int>(name.size()), ansi,
-                                                          static_cast<int>(kMaxSkinEntryNameBytes), nullptr, &usedDefault);
-    if (length <= 0 || usedDefault) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return false;
-    }
-    ansi[length] = '\0';
-    // 2: letters compared without regard to case, every other byte exactly.
-    if (unzLocateFile(zip, ansi, 2) != UNZ_OK) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return false;
-    }
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-        SetLastError(ERROR_BAD_FORMAT);
+    if (!FindEntry(zip, name, info)) {
         return false;
+    }
+    // There, but not for the launcher to read: said as such, not as missing. minizip would read
+    // encrypted bytes as they are and bzip2 data as if stored.
+    const auto refuse = [&](bool encrypted) {
+        if (unreadable != nullptr) {
+            *unreadable = UnreadableEntry{name, encrypted, static_cast<std::uint16_t>(info.compression_method)};
+        }
+        SetLastError(encrypted ? ERROR_FILE_ENCRYPTED : ERROR_NOT_SUPPORTED);
+        return false;
+    };
+    if ((info.flag & (kFlagEncrypted | kFlagStrongEncryption)) != 0 || info.compression_method == kMethodAes) {
+        return refuse(true);
+    }
+    if (info.compression_method != kMethodStored && info.compression_method != kMethodDeflate) {
+        return refuse(false);
     }
     if (info.uncompressed_size == 0 || info.uncompressed_size > kMaxSkinEntryBytes) {
         SetLastError(info.uncompressed_size == 0 ? ERROR_INVALID_DATA : ERROR_FILE_TOO_LARGE);
         return false;
     }
+    // minizip refuses a local header whose method differs from the directory's.
     if (unzOpenCurrentFile(zip) != UNZ_OK) {
         SetLastError(ERROR_BAD_FORMAT);
         return false;
     }
     auto closeEntry = ScopeExit([zip] { unzCloseCurrentFile(zip); });
+    std::uint16_t localFlags = 0;
+    if (!OpenEntryLocalFlags(zip, file_, info.size_filename, localFlags)) {
+        SetLastError(ERROR_BAD_FORMAT);
+        return false;
+    }
+    // The local header alone may call the data encrypted: it is not read as plain.
+    if ((localFlags & (kFlagEncrypted | kFlagStrongEncryption)) != 0) {
+        return refuse(true);
+    }
     try {
         bytes.resize(static_cast<std::size_t>(info.uncompressed_size));
     } catch (const std::bad_alloc&) {
@@ -279,12 +429,13 @@ bool SkinPackage::ReadEntry(const std::wstring& name, std::vector<std::uint8_t>&
     return true;
 }
 
-std::unique_ptr<SkinImage> SkinPackage::LoadImage(const std::wstring& name)
+std::unique_ptr<SkinImage> SkinPackage::LoadImage(const std::wstring& name, UnreadableEntry* unreadable)
 {
+    UnreadableEntry entry;
     std::unique_ptr<SkinImage> image;
     if (zip_ != nullptr) {
         std::vector<std::uint8_t> bytes;
-        if (ReadEntry(name, bytes)) {
+        if (ReadEntry(name, bytes, &entry)) {
             image = DecodeImage(bytes.data(), bytes.size());
         }
     }
@@ -293,14 +444,36 @@ std::unique_ptr<SkinImage> SkinPackage::LoadImage(const std::wstring& name)
     }
     if (image) {
         image->Premultiply();
+        entry = {};
+    } else if (entry.found()) {
+        // No loose file either: what stands in the way is the entry that cannot be read.
+        SetLastError(entry.encrypted ? ERROR_FILE_ENCRYPTED : ERROR_NOT_SUPPORTED);
+    }
+    if (unreadable != nullptr) {
+        *unreadable = std::move(entry);
     }
     return image;
 }
 
-std::unique_ptr<SkinImage> SkinPackage::LoadImage(const SkinImageNames& names)
+std::unique_ptr<SkinImage> SkinPackage::LoadImage(const SkinImageNames& names, UnreadableEntry* unreadable)
 {
-    std::unique_ptr<SkinImage> image = LoadImage(names.first);
-    return image ? std::move(image) : LoadImage(names.second);
+    UnreadableEntry first;
+    std::unique_ptr<SkinImage> image = LoadImage(names.first, &first);
+    if (!image) {
+        const DWORD firstError = GetLastError();
+        UnreadableEntry second;
+        image = LoadImage(names.second, &second);
+        if (!image && first.found()) {
+            // The first name's unreadable entry says more than whatever the second gave.
+            second = std::move(first);
+            SetLastError(firstError);
+        }
+        first = std::move(second);
+    }
+    if (unreadable != nullptr) {
+        *unreadable = std::move(first);
+    }
+    return image;
 }
 
 namespace {
@@ -327,14 +500,14 @@ bool OpenSkinPackage(const GameFolder& game)
     return package.Open(game.SkinPackagePath());
 }
 
-std::unique_ptr<SkinImage> LoadSkinImage(const std::wstring& name)
+std::unique_ptr<SkinImage> LoadSkinImage(const std::wstring& name, UnreadableEntry* unreadable)
 {
-    return Skin().LoadImage(name);
+    return Skin().LoadImage(name, unreadable);
 }
 
-std::unique_ptr<SkinImage> LoadSkinImage(const SkinImageNames& names)
+std::unique_ptr<SkinImage> LoadSkinImage(const SkinImageNames& names, UnreadableEntry* unreadable)
 {
-    return Skin().LoadImage(names);
+    return Skin().LoadImage(names, unreadable);
 }
 
 }  // namespace kickoff

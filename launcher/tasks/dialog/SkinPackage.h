@@ -18,8 +18,26 @@ namespace kickoff {
 // bad file take the seat's memory (a size near 4 GiB would also wrap the size-plus-one buffer).
 constexpr std::uint64_t kMaxSkinPackageBytes = 64ull * 1024 * 1024;
 constexpr std::uint64_t kMaxSkinEntryBytes = 16ull * 1024 * 1024;
-// Entry names are at most this many bytes in the ANSI code page; a longer name is never found.
+// Entry names are at most this many bytes as stored (in the seat's ANSI code page, or in UTF-8
+// for an entry that carries the UTF-8 flag); a longer name is never found.
 constexpr std::size_t kMaxSkinEntryNameBytes = 255;
+
+// An entry the package holds under the name looked up whose bytes the launcher cannot read:
+// encrypted, or compressed with a method other than stored (0) and Deflate (8).
+struct UnreadableEntry {
+    std::wstring name;       // the name looked up; empty: no such entry
+    bool encrypted = false;  // else: compressed with `method`
+    std::uint16_t method = 0;
+
+    [[nodiscard]] bool found() const noexcept { return !name.empty(); }
+};
+
+// What keeps `entry` from being read, as words: "in the package but encrypted", or "in the
+// package but compressed with bzip2 (method 12), which the launcher does not read".
+[[nodiscard]] std::wstring DescribeUnreadable(const UnreadableEntry& entry);
+// The name of ZIP compression method `method` ("bzip2", "LZMA", "Deflate64"), or null for a
+// method without one.
+[[nodiscard]] const wchar_t* ZipMethodName(std::uint16_t method) noexcept;
 
 // The skin's images by their two names: the first that gives an image wins.
 struct SkinImageNames {
@@ -50,18 +68,26 @@ public:
     [[nodiscard]] bool Open(const std::wstring& path);
     [[nodiscard]] bool isOpen() const noexcept { return zip_ != nullptr; }
 
-    // The uncompressed bytes of the first entry named `name` (letters a to z compared without
-    // regard to case). False for a name that is not in the package or not expressible in the
-    // ANSI code page, an entry larger than kMaxSkinEntryBytes, or one that does not read back
-    // whole (empty, truncated, damaged).
-    [[nodiscard]] bool ReadEntry(const std::wstring& name, std::vector<std::uint8_t>& bytes);
+    // The uncompressed bytes of the first entry named `name`. An entry's stored name is read
+    // as UTF-8 when the entry carries the UTF-8 flag (bit 11), else in the seat's ANSI code
+    // page; "\" counts as "/" and letters a to z are compared without regard to case, on both
+    // sides. False (ERROR_FILE_NOT_FOUND) for a name that is not in the package; an entry that
+    // is encrypted (ERROR_FILE_ENCRYPTED) or compressed with a method other than stored and
+    // Deflate (ERROR_NOT_SUPPORTED), which `unreadable` then describes; an entry larger than
+    // kMaxSkinEntryBytes (ERROR_FILE_TOO_LARGE), or one that does not read back whole (empty,
+    // truncated, damaged).
+    [[nodiscard]] bool ReadEntry(const std::wstring& name, std::vector<std::uint8_t>& bytes,
+                                 UnreadableEntry* unreadable = nullptr);
 
     // The image of entry `name`, or of the loose file `name` relative to the current folder
     // when the package has no usable entry of that name; premultiplied. Null when neither
-    // gives an image.
-    [[nodiscard]] std::unique_ptr<SkinImage> LoadImage(const std::wstring& name);
-    // LoadImage by the first name, or when that gives none, by the second.
-    [[nodiscard]] std::unique_ptr<SkinImage> LoadImage(const SkinImageNames& names);
+    // gives an image; when the package holds the name but cannot read it, `unreadable` says
+    // why and so does the last-error code (ERROR_FILE_ENCRYPTED or ERROR_NOT_SUPPORTED).
+    [[nodiscard]] std::unique_ptr<SkinImage> LoadImage(const std::wstring& name, UnreadableEntry* unreadable = nullptr);
+    // LoadImage by the first name, or when that gives none, by the second; `unreadable`
+    // describes the first of the two names the package holds but cannot read.
+    [[nodiscard]] std::unique_ptr<SkinImage> LoadImage(const SkinImageNames& names,
+                                                       UnreadableEntry* unreadable = nullptr);
 
     void Close() noexcept;
 
@@ -88,8 +114,9 @@ private:
 // succeeds; later calls return true at once. A failed attempt is retried by the next call.
 [[nodiscard]] bool OpenSkinPackage(const GameFolder& game);
 // An image of the process-wide package (SkinPackage::LoadImage).
-[[nodiscard]] std::unique_ptr<SkinImage> LoadSkinImage(const std::wstring& name);
+[[nodiscard]] std::unique_ptr<SkinImage> LoadSkinImage(const std::wstring& name, UnreadableEntry* unreadable = nullptr);
 // The image by its first name, or when that gives none, by its second.
-[[nodiscard]] std::unique_ptr<SkinImage> LoadSkinImage(const SkinImageNames& names);
+[[nodiscard]] std::unique_ptr<SkinImage> LoadSkinImage(const SkinImageNames& names,
+                                                       UnreadableEntry* unreadable = nullptr);
 
 }  // namespace kickoff

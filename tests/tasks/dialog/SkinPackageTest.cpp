@@ -89,8 +89,323 @@ TEST_F(SkinPackageTest, FindsNamesWithoutRegardToTheCaseOfLettersOnly)
     ASSERT_TRUE(OpenWith(BuildZip({{"SKIN/BACKGROUND.PNG", EncodePng(Picture(4, 4))}})));
     EXPECT_TRUE(package.LoadImage(L"Skin/background.png"));
     EXPECT_TRUE(package.LoadImage(L"skin/Background.PNG"));
-    // Other bytes must match exactly: a backslash is not a slash.
-    EXPECT_FALSE(package.LoadImage(L"Skin\\background.png"));
+    // A backslash counts as a slash; every other character must match exactly.
+    EXPECT_TRUE(package.LoadImage(L"Skin\\background.png"));
+    EXPECT_FALSE(package.LoadImage(L"Skin_background.png"));
+}
+
+// The bytes of `text` in code page `codePage` (936, or CP_UTF8), as an archiver stores a name.
+std::string InCodePage(UINT codePage, const std::wstring& text)
+{
+    std::string bytes(text.size() * 4, '\0');
+    const int length = WideCharToMultiByte(codePage, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(),
+                                           static_cast<int>(bytes.size()), nullptr, nullptr);
+    bytes.resize(static_cast<std::size_t>(std::max(length, 0)));
+    return bytes;
+}
+
+// One entry stored under a name as some archiver writes it, looked up by a name the launcher
+// uses. Every row runs in the test prefix's Western code page (1252).
+struct NameFormCase {
+    std::string name;
+    std::string stored;
+    std::uint16_t flags;
+    std::wstring lookedUp;
+    bool found;
+};
+KICKOFF_CASE_NAME(NameFormCase, name)
+
+class EntryNameForm : public SkinPackageTest, public testing::WithParamInterface<NameFormCase> {};
+
+TEST_P(EntryNameForm, IsFoundOnlyWhenItSpellsTheNameLookedUp)
+{
+    ASSERT_EQ(GetACP(), 1252u) << "the rows' names without the UTF-8 flag are in the Western code page";
+    ASSERT_TRUE(OpenWith(BuildZip({{GetParam().stored, "the entry's bytes", false, GetParam().flags}})));
+    std::vector<std::uint8_t> bytes;
+    SetLastError(0);
+    EXPECT_EQ(package.ReadEntry(GetParam().lookedUp, bytes), GetParam().found);
+    if (GetParam().found) {
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the entry's bytes");
+    } else {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        EXPECT_TRUE(bytes.empty());
+    }
+}
+
+const std::wstring kBackgroundChinese = kBackgroundImage.first;  // Skin/背景.png
+const std::string kBackgroundUtf8 = InCodePage(CP_UTF8, kBackgroundChinese);
+const std::string kBackgroundGbk = "Skin/\xB1\xB3\xBE\xB0.png";  // 背景 in code page 936
+// "Skin/" and 250 bytes of UTF-8 (83 three-byte characters and one letter): 255 bytes.
+const std::wstring kLongChinese = L"Skin/" + std::wstring(83, L'\x80CC') + L"a";
+
+std::string Backslashed(std::string name)
+{
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Skin, EntryNameForm,
+    testing::Values(
+        // Forms read before: slashes, letters a-z in any case, the seat's code page.
+        NameFormCase{"slashes", "Skin/background.png", 0, L"Skin/background.png", true},
+        NameFormCase{"upper_case", "SKIN/BACKGROUND.PNG", 0, L"skin/Background.png", true},
+        NameFormCase{"western_letter", "Skin/caf\xE9.png", 0, L"Skin/caf\xE9.png", true},
+        NameFormCase{"western_letter_keeps_its_case", "Skin/CAF\xC9.png", 0, L"Skin/caf\xE9.png", false},
+        NameFormCase{"other_bytes_exactly", "Skin/background.png", 0, L"Skin/background_png", false},
+        // Backslashes, as some Windows archivers write names.
+        NameFormCase{"backslashes", "Skin\\background.png", 0, L"Skin/background.png", true},
+        NameFormCase{"backslashes_upper_case", "SKIN\\BACKGROUND.PNG", 0, L"Skin/background.png", true},
+        NameFormCase{"backslash_doubled_is_not_one_slash", "Skin\\\\background.png", 0, L"Skin/background.png", false},
+        // The UTF-8 flag: the name is compared as UTF-8, whatever the seat's code page.
+        NameFormCase{"utf8_flag_chinese", kBackgroundUtf8, kZipUtf8Name, kBackgroundChinese, true},
+        NameFormCase{"utf8_flag_chinese_with_backslashes", Backslashed(kBackgroundUtf8), kZipUtf8Name,
+                     kBackgroundChinese, true},
+        NameFormCase{"utf8_flag_upper_case", InCodePage(CP_UTF8, L"SKIN/\x80CC\x666F.PNG"), kZipUtf8Name,
+                     kBackgroundChinese, true},
+        NameFormCase{"utf8_flag_ascii", "Skin/background.png", kZipUtf8Name, L"Skin/background.png", true},
+        NameFormCase{"utf8_flag_western_letter", "Skin/caf\xC3\xA9.png", kZipUtf8Name, L"Skin/caf\xE9.png", true},
+        NameFormCase{"utf8_flag_255_bytes", InCodePage(CP_UTF8, kLongChinese), kZipUtf8Name, kLongChinese, true},
+        NameFormCase{"utf8_flag_256_bytes", InCodePage(CP_UTF8, kLongChinese + L"b"), kZipUtf8Name,
+                     kLongChinese + L"b", false},
+        // Bytes that are not the name looked up in the encoding their flag names.
+        NameFormCase{"utf8_bytes_without_the_flag", kBackgroundUtf8, 0, kBackgroundChinese, false},
+        NameFormCase{"utf8_bytes_without_the_flag_read_as_western", kBackgroundUtf8, 0,
+                     L"Skin/\x00E8\x0192\x0152\x00E6\x2122\x00AF.png", true},
+        NameFormCase{"code_page_936_bytes_in_the_western_code_page", kBackgroundGbk, 0, kBackgroundChinese, false},
+        NameFormCase{"code_page_936_bytes_with_the_flag", kBackgroundGbk, kZipUtf8Name, kBackgroundChinese, false},
+        NameFormCase{"utf8_flag_overlong_slash", "Skin\xC0\xAF" "background.png", kZipUtf8Name,
+                     L"Skin/background.png", false},
+        NameFormCase{"utf8_flag_cut_character", "Skin/\xE8\x83.png", kZipUtf8Name, L"Skin/\x80CC.png", false},
+        NameFormCase{"nul_inside_the_name", std::string("Skin/background.png\0.png", 24), 0, L"Skin/background.png",
+                     false},
+        NameFormCase{"question_marks_for_chinese", "Skin/??.png", 0, kBackgroundChinese, false}));
+
+// The image in a package laid out as one archiver or another writes it: every check on the
+// way to its bytes lets each of them through.
+struct ReadableFormCase {
+    std::string name;
+    std::function<std::string(const std::string& png)> package;  // holds the background as `png`
+};
+KICKOFF_CASE_NAME(ReadableFormCase, name)
+
+class ReadableForm : public SkinPackageTest, public testing::WithParamInterface<ReadableFormCase> {};
+
+TEST_P(ReadableForm, GivesTheImage)
+{
+    const std::string png = EncodePng(Picture(40, 30, Rgba{9, 9, 9, 255}));
+    ASSERT_TRUE(OpenWith(GetParam().package(png)));
+    UnreadableEntry unreadable{L"stale", true, 0};
+    const auto image = package.LoadImage(kBackgroundImage, &unreadable);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 40);
+    EXPECT_FALSE(unreadable.found());
+}
+
+ZipEntry Background(const std::string& png, bool deflate = true)
+{
+    return ZipEntry{"Skin/background.png", png, deflate};
+}
+
+ZipEntry With(ZipEntry entry, const std::function<void(ZipEntry&)>& change)
+{
+    change(entry);
+    return entry;
+}
+
+// Info-ZIP's extended time stamp (UT) and Unix owner (ux) fields, as `zip` writes them.
+const std::string kInfoZipExtra("UT\x05\x00\x01\x00\x00\x00\x00ux\x0B\x00\x01\x04\xE8\x03\x00\x00\x04\xE8\x03\x00\x00", 24);
+const std::string kStub = "MZ" + std::string(998, 'x');  // a self-extractor's program
+
+INSTANTIATE_TEST_SUITE_P(
+    Skin, ReadableForm,
+    testing::Values(
+        ReadableFormCase{"stored", [](const std::string& png) { return BuildZip({Background(png, false)}); }},
+        ReadableFormCase{"deflate", [](const std::string& png) { return BuildZip({Background(png)}); }},
+        ReadableFormCase{"deflate_with_the_level_bits_of_zip_9",
+                         [](const std::string& png) {
+                             return BuildZip({With(Background(png), [](ZipEntry& e) { e.flags = 0x0002; })});
+                         }},
+        ReadableFormCase{"deflate_with_the_level_bits_of_zip_1",
+                         [](const std::string& png) {
+                             return BuildZip({With(Background(png), [](ZipEntry& e) { e.flags = 0x0006; })});
+                         }},
+        ReadableFormCase{"data_descriptor",
+                         [](const std::string& png) {
+                             return BuildZip({With(Background(png), [](ZipEntry& e) { e.dataDescriptor = true; })});
+                         }},
+        ReadableFormCase{"stored_with_a_data_descriptor",
+                         [](const std::string& png) {
+                             return BuildZip(
+                                 {With(Background(png, false), [](ZipEntry& e) { e.dataDescriptor = true; })});
+                         }},
+        ReadableFormCase{"zip64_entry",
+                         [](const std::string& png) {
+                             return BuildZip({With(Background(png), [](ZipEntry& e) { e.zip64 = true; })});
+                         }},
+        ReadableFormCase{"zip64_entry_and_end_record",
+                         [](const std::string& png) {
+                             ZipLayout layout;
+                             layout.zip64End = true;
+                             return BuildZip({With(Background(png), [](ZipEntry& e) { e.zip64 = true; })}, layout);
+                         }},
+        ReadableFormCase{"zip64_written_to_a_pipe",
+                         [](const std::string& png) {
+                             ZipLayout layout;
+                             layout.zip64End = true;
+                             return BuildZip({With(Background(png),
+                                                   [](ZipEntry& e) {
+                                                       e.zip64 = true;
+                                                       e.dataDescriptor = true;
+                                                       e.localExtra = kInfoZipExtra;
+                                                   })},
+                                             layout);
+                         }},
+        ReadableFormCase{"info_zip_extra_fields",
+                         [](const std::string& png) {
+                             return BuildZip({With(Background(png), [](ZipEntry& e) { e.localExtra = kInfoZipExtra; })});
+                         }},
+        ReadableFormCase{"stub_before_counted_in_the_offsets",
+                         [](const std::string& png) {
+                             ZipLayout layout;
+                             layout.stub = kStub;
+                             return BuildZip({Background(png)}, layout);
+                         }},
+        ReadableFormCase{"stub_before_not_counted_in_the_offsets",
+                         [](const std::string& png) {
+                             ZipLayout layout;
+                             layout.stub = kStub;
+                             layout.stubInOffsets = false;
+                             return BuildZip({With(Background(png), [](ZipEntry& e) { e.localExtra = kInfoZipExtra; })},
+                                             layout);
+                         }},
+        ReadableFormCase{"archive_comment",
+                         [](const std::string& png) {
+                             ZipLayout layout;
+                             layout.comment = "skin for the demo";
+                             return BuildZip({Background(png)}, layout);
+                         }},
+        ReadableFormCase{"folder_entries",
+                         [](const std::string& png) {
+                             return BuildZip({{"Skin/", "", false}, Background(png), {"Skin/sub/", "", false}});
+                         }},
+        ReadableFormCase{"everything_at_once_under_a_flagged_chinese_name",
+                         [](const std::string& png) {
+                             ZipLayout layout;
+                             layout.stub = kStub;
+                             layout.stubInOffsets = false;
+                             layout.comment = "x";
+                             ZipEntry entry{Backslashed(kBackgroundUtf8), png, true, kZipUtf8Name | 0x0002};
+                             entry.dataDescriptor = true;
+                             entry.zip64 = true;
+                             entry.localExtra = kInfoZipExtra;
+                             return BuildZip({{"Skin\\", "", false}, entry}, layout);
+                         }}));
+
+TEST_F(SkinPackageTest, TheFirstEntryOfTheNameWinsWhateverItsForm)
+{
+    ASSERT_TRUE(OpenWith(BuildZip({{"Skin\\background.png", "first", false},
+                                   {"Skin/background.png", "second", false},
+                                   {kBackgroundUtf8, "third", false, kZipUtf8Name},
+                                   {Backslashed(kBackgroundUtf8), "fourth", false, kZipUtf8Name}})));
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(package.ReadEntry(L"Skin/background.png", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "first");
+    ASSERT_TRUE(package.ReadEntry(kBackgroundChinese, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "third");
+}
+
+// Runs test `name` of this program again in a Wine process of its own whose ANSI code page is
+// 936 (Simplified Chinese), as on a seat set to Chinese. Wine takes the code page from the Unix
+// locale of a process (LC_ALL), which no Windows environment variable reaches, so the process is
+// started from the Unix side. Empty when the test ran there and passed, else what went wrong.
+constexpr wchar_t kChineseRunVariable[] = L"KICKOFF_CHINESE_CODE_PAGE_RUN";
+
+std::string RunInChineseCodePage(const std::string& name)
+{
+    using UnixSpawn = LONG(CDECL*)(char* const argv[], int wait);
+    const auto spawn = reinterpret_cast<UnixSpawn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
+    using UnixName = char*(CDECL*)(const wchar_t* path);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (spawn == nullptr || unixName == nullptr) {
+        return "needs Wine to start a program in another code page";
+    }
+    wchar_t self[MAX_PATH] = {};
+    if (GetModuleFileNameW(nullptr, self, MAX_PATH) == 0) {
+        return "no module name";
+    }
+    char* selfUnix = unixName(self);
+    if (selfUnix == nullptr) {
+        return "no Unix name for the program";
+    }
+    std::string exe = selfUnix;
+    HeapFree(GetProcessHeap(), 0, selfUnix);
+    TempDir dir;
+    const std::wstring report = dir / L"report.xml";
+    std::string env = "/usr/bin/env", locale = "LC_ALL=zh_CN.UTF-8", marker = Narrow(kChineseRunVariable) + "=1",
+                wine = "/usr/lib/wine/wine64", filter = "--gtest_filter=" + name,
+                output = "--gtest_output=xml:" + Narrow(report);
+    char* argv[] = {env.data(),  locale.data(), marker.data(), wine.data(),
+                    exe.data(), filter.data(), output.data(), nullptr};
+    (void)spawn(argv, 1);
+    const std::string xml = ReadBytes(report);
+    if (xml.find("<testcase ") == std::string::npos) {
+        return "the test did not run in code page 936:\n" + xml;
+    }
+    if (xml.find("<failure") != std::string::npos || xml.find("<skipped") != std::string::npos) {
+        return "the test did not pass in code page 936 (its output is above):\n" + xml;
+    }
+    return {};
+}
+
+// The seat's code page where it is 936: names without the UTF-8 flag are read in it, as
+// before, now also with backslashes; names with the flag as UTF-8.
+TEST_F(SkinPackageTest, InTheChineseCodePageNamesWithoutTheFlagAreReadInIt)
+{
+    if (GetACP() != 936) {
+        ASSERT_EQ(GetEnvironmentVariableW(kChineseRunVariable, nullptr, 0), 0u)
+            << "LC_ALL=zh_CN.UTF-8 did not give code page 936 but " << GetACP();
+        const std::string problem =
+            RunInChineseCodePage("SkinPackageTest.InTheChineseCodePageNamesWithoutTheFlagAreReadInIt");
+        EXPECT_TRUE(problem.empty()) << problem;
+        return;
+    }
+    const SkinImageNames images[] = {kButtonStripImage, kBackgroundImage, kMinimiseImage, kMaximiseImage, kCloseImage};
+    struct Form {
+        const char* what;
+        UINT codePage;
+        bool backslashes;
+        std::uint16_t flags;
+    };
+    for (const Form& form : {Form{"code page 936", 936, false, 0}, Form{"code page 936, backslashes", 936, true, 0},
+                             Form{"UTF-8 flag", CP_UTF8, false, kZipUtf8Name},
+                             Form{"UTF-8 flag, backslashes", CP_UTF8, true, kZipUtf8Name}}) {
+        std::vector<ZipEntry> entries;
+        for (const SkinImageNames& image : images) {
+            const std::string stored = InCodePage(form.codePage, image.first);
+            entries.push_back(
+                {form.backslashes ? Backslashed(stored) : stored, Narrow(image.second), false, form.flags});
+        }
+        ASSERT_TRUE(OpenWith(BuildZip(entries)));
+        for (const SkinImageNames& image : images) {
+            std::vector<std::uint8_t> bytes;
+            EXPECT_TRUE(package.ReadEntry(image.first, bytes)) << form.what << ": " << Narrow(image.first);
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), Narrow(image.second)) << form.what;
+        }
+    }
+    // Each spelling only with its own flag.
+    ASSERT_TRUE(OpenWith(BuildZip({{kBackgroundUtf8, "utf8", false}, {kBackgroundGbk, "936", false, kZipUtf8Name}})));
+    std::vector<std::uint8_t> bytes;
+    EXPECT_FALSE(package.ReadEntry(kBackgroundChinese, bytes));
+    // A byte 0x5C that ends a character of code page 936 is part of it, not a backslash: 乗 is
+    // 81 5C. And a trailing byte that is a letter keeps its case: 丄 is 81 41, 乤 81 61.
+    ASSERT_TRUE(OpenWith(BuildZip({{"Skin/\x81\x5C.png", "5C", false}, {"Skin/\x81\x61.png", "61", false}})));
+    EXPECT_TRUE(package.ReadEntry(L"Skin/\x4E57.png", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "5C");
+    EXPECT_FALSE(package.ReadEntry(L"Skin/\x4E04.png", bytes));
+    EXPECT_TRUE(package.ReadEntry(L"Skin/\x4E64.png", bytes));
 }
 
 TEST_F(SkinPackageTest, FirstNameWinsOverTheSecond)
@@ -183,7 +498,14 @@ INSTANTIATE_TEST_SUITE_P(
                        [] { return BuildZip({{"Skin/background.png", EncodePng(Picture(kMaxSkinImageSide + 1, 1))}}); },
                        true},
         BadPackageCase{"entry_of_100_MB",
-                       [] { return BuildZip({{"Skin/background.png", std::string(100u << 20, '\0')}}); }, true}));
+                       [] { return BuildZip({{"Skin/background.png", std::string(100u << 20, '\0')}}); }, true},
+        BadPackageCase{"local_header_says_bzip2_where_the_directory_says_deflate",
+                       [] {
+                           std::string zip = GoodZip();
+                           PutLe16(zip, LocalHeaderOffset(zip, 0) + kLocalMethod, 12);
+                           return zip;
+                       },
+                       true}));
 
 TEST_F(SkinPackageTest, EntryLargerThanTheLimitIsRefusedBeforeItIsRead)
 {
@@ -227,6 +549,159 @@ TEST_F(SkinPackageTest, NamesTheCodePageCannotSpellOrLongerThan255BytesAreNotFou
     if (GetACP() == 1252) {
         EXPECT_FALSE(package.ReadEntry(L"Skin/背景.png", bytes));
     }
+}
+
+// Entries that are in the package but that the launcher cannot read: said as such, with the
+// method named, and never read as if they were plain.
+struct UnreadableCase {
+    std::string name;
+    std::function<std::string()> bytes;  // a package holding Skin/background.png so
+    DWORD error;
+    bool encrypted;
+    std::uint16_t method;
+    std::wstring words;
+};
+KICKOFF_CASE_NAME(UnreadableCase, name)
+
+// A background entry written with `flags` and `method` in both headers; its data is a PNG,
+// so that reading it as plain would give an image.
+std::string BackgroundAs(std::uint16_t flags, int method)
+{
+    ZipEntry entry{"Skin/background.png", EncodePng(Picture(40, 30)), false, flags, method};
+    return BuildZip({entry});
+}
+
+// GoodZip with one field of its one entry's central record or local header changed.
+std::string GoodZipWith(bool central, std::size_t field, std::uint16_t value)
+{
+    std::string zip = GoodZip();
+    PutLe16(zip, (central ? CentralRecordOffset(zip, 0) : LocalHeaderOffset(zip, 0)) + field, value);
+    return zip;
+}
+
+const std::wstring kEncrypted = L"in the package but encrypted";
+
+class UnreadableEntryTest : public SkinPackageTest, public testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableEntryTest, IsReportedForWhatItIsAndGivesNoImage)
+{
+    ASSERT_TRUE(OpenWith(GetParam().bytes()));
+    std::vector<std::uint8_t> bytes;
+    UnreadableEntry unreadable;
+    EXPECT_FALSE(package.ReadEntry(L"skin\\BACKGROUND.png", bytes, &unreadable));
+    EXPECT_EQ(GetLastError(), GetParam().error);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(unreadable.name, L"skin\\BACKGROUND.png");
+    EXPECT_EQ(unreadable.encrypted, GetParam().encrypted);
+    if (!GetParam().encrypted) {
+        EXPECT_EQ(unreadable.method, GetParam().method);
+    }
+    EXPECT_EQ(DescribeUnreadable(unreadable), GetParam().words);
+
+    // By the launcher's two names: the first is not there, the second cannot be read.
+    EXPECT_FALSE(package.LoadImage(kBackgroundImage, &unreadable));
+    EXPECT_EQ(GetLastError(), GetParam().error);
+    EXPECT_EQ(unreadable.name, kBackgroundImage.second);
+    EXPECT_EQ(DescribeUnreadable(unreadable), GetParam().words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Skin, UnreadableEntryTest,
+    testing::Values(
+        UnreadableCase{"encrypted_stored", [] { return BackgroundAs(kZipEncrypted, 0); }, ERROR_FILE_ENCRYPTED, true, 0,
+                       kEncrypted},
+        UnreadableCase{"encrypted_deflate", [] { return BackgroundAs(kZipEncrypted, 8); }, ERROR_FILE_ENCRYPTED, true,
+                       8, kEncrypted},
+        UnreadableCase{"strong_encryption", [] { return BackgroundAs(kZipEncrypted | 0x40, 8); }, ERROR_FILE_ENCRYPTED,
+                       true, 8, kEncrypted},
+        UnreadableCase{"winzip_aes", [] { return BackgroundAs(kZipEncrypted, 99); }, ERROR_FILE_ENCRYPTED, true, 99,
+                       kEncrypted},
+        UnreadableCase{"winzip_aes_method_without_the_flag", [] { return BackgroundAs(0, 99); }, ERROR_FILE_ENCRYPTED,
+                       true, 99, kEncrypted},
+        UnreadableCase{"encrypted_and_bzip2", [] { return BackgroundAs(kZipEncrypted, 12); }, ERROR_FILE_ENCRYPTED,
+                       true, 12, kEncrypted},
+        UnreadableCase{"bzip2", [] { return BackgroundAs(0, 12); }, ERROR_NOT_SUPPORTED, false, 12,
+                       L"in the package but compressed with bzip2 (method 12), which the launcher does not read"},
+        UnreadableCase{"lzma", [] { return BackgroundAs(0, 14); }, ERROR_NOT_SUPPORTED, false, 14,
+                       L"in the package but compressed with LZMA (method 14), which the launcher does not read"},
+        UnreadableCase{"deflate64", [] { return BackgroundAs(0, 9); }, ERROR_NOT_SUPPORTED, false, 9,
+                       L"in the package but compressed with Deflate64 (method 9), which the launcher does not read"},
+        UnreadableCase{"ppmd", [] { return BackgroundAs(0, 98); }, ERROR_NOT_SUPPORTED, false, 98,
+                       L"in the package but compressed with PPMd (method 98), which the launcher does not read"},
+        UnreadableCase{"method_without_a_name", [] { return BackgroundAs(0, 77); }, ERROR_NOT_SUPPORTED, false, 77,
+                       L"in the package but compressed with method 77, which the launcher does not read"},
+        UnreadableCase{"method_65535", [] { return BackgroundAs(0, 0xFFFF); }, ERROR_NOT_SUPPORTED, false, 0xFFFF,
+                       L"in the package but compressed with method 65535, which the launcher does not read"},
+        // The two records of one entry disagree, as in a hostile file: the data is not read
+        // as plain when either calls it encrypted, nor as stored when the directory names
+        // another method.
+        UnreadableCase{"only_the_local_header_says_encrypted",
+                       [] { return GoodZipWith(false, kLocalFlags, kZipEncrypted); }, ERROR_FILE_ENCRYPTED, true, 8,
+                       kEncrypted},
+        UnreadableCase{"only_the_directory_says_encrypted",
+                       [] { return GoodZipWith(true, kCentralFlags, kZipEncrypted); }, ERROR_FILE_ENCRYPTED, true, 8,
+                       kEncrypted},
+        UnreadableCase{"only_the_directory_says_bzip2", [] { return GoodZipWith(true, kCentralMethod, 12); },
+                       ERROR_NOT_SUPPORTED, false, 12,
+                       L"in the package but compressed with bzip2 (method 12), which the launcher does not read"},
+        UnreadableCase{"only_the_local_header_says_encrypted_past_a_stub_and_extra_fields",
+                       [] {
+                           ZipLayout layout;
+                           layout.stub = kStub;
+                           ZipEntry entry = Background(EncodePng(Picture(40, 30)));
+                           entry.zip64 = true;
+                           entry.dataDescriptor = true;
+                           entry.localExtra = kInfoZipExtra;
+                           std::string zip = BuildZip({entry}, layout);
+                           PutLe16(zip, kStub.size() + kLocalFlags, 0x0008 | kZipEncrypted);
+                           return zip;
+                       },
+                       ERROR_FILE_ENCRYPTED, true, 8, kEncrypted},
+        // A UTF-8 name with backslashes that is encrypted: found, then refused.
+        UnreadableCase{"encrypted_under_a_flagged_name_with_backslashes",
+                       [] {
+                           return BuildZip({{"Skin\\background.png", "x", false,
+                                             static_cast<std::uint16_t>(kZipEncrypted | kZipUtf8Name)}});
+                       },
+                       ERROR_FILE_ENCRYPTED, true, 0, kEncrypted}));
+
+TEST_F(SkinPackageTest, AnUnreadableEntryIsReportedOnlyWhenNothingElseGivesTheImage)
+{
+    // The first name cannot be read, the second can: the image comes from the second.
+    const auto encryptedUtf8 = static_cast<std::uint16_t>(kZipEncrypted | kZipUtf8Name);
+    ASSERT_TRUE(OpenWith(BuildZip({{kBackgroundUtf8, "x", false, encryptedUtf8},
+                                   {"Skin/background.png", EncodePng(Picture(6, 5))}})));
+    UnreadableEntry unreadable{L"stale", true, 0};
+    auto image = package.LoadImage(kBackgroundImage, &unreadable);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 6);
+    EXPECT_FALSE(unreadable.found());
+
+    // The first name cannot be read and the second is not there: the first is named.
+    ASSERT_TRUE(OpenWith(BuildZip({{kBackgroundUtf8, "x", false, encryptedUtf8}})));
+    EXPECT_FALSE(package.LoadImage(kBackgroundImage, &unreadable));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_ENCRYPTED));
+    EXPECT_EQ(unreadable.name, kBackgroundChinese);
+    EXPECT_TRUE(unreadable.encrypted);
+
+    // Neither name is there: nothing unreadable, and the code says not found.
+    ASSERT_TRUE(OpenWith(BuildZip({{"Skin/other.png", EncodePng(Picture(6, 5))}})));
+    EXPECT_FALSE(package.LoadImage(kBackgroundImage, &unreadable));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(unreadable.found());
+
+    // A loose file still serves an image whose entry cannot be read.
+    CreateDirectoryW((dir / L"Skin").c_str(), nullptr);
+    WriteBytes(dir / L"Skin\\background.png", EncodePng(Picture(9, 4)));
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(dir.path().c_str()));
+    auto restore = ScopeExit([&] { SetCurrentDirectoryW(previous); });
+    ASSERT_TRUE(OpenWith(BackgroundAs(0, 12)));
+    image = package.LoadImage(kBackgroundImage, &unreadable);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 9);
+    EXPECT_FALSE(unreadable.found());
 }
 
 TEST_F(SkinPackageTest, AFailedOpenLeavesNothingOpenAndAGoodOneAfterItWorks)
