@@ -74,6 +74,7 @@ std::string FormatCheckJson(const CheckResult& result)
         item["key"] = WideToUtf8(finding.key);
         item["severity"] = SeverityName(finding.severity);
         item["message"] = WideToUtf8(finding.message);
+        item["logged"] = finding.logged;
         findings.append(std::move(item));
     }
     Json::StreamWriterBuilder builder;

@@ -406,15 +406,18 @@ CheckResult CheckGameConfig(const GameFolder& game, const std::wstring& iniPath)
 
     TaskConfig config;
     config.iniPath = iniPath;
+    Findings told;  // what reading logs: a section's line goes with the section below
     {
-        Findings told;  // what reading logs is explained below, section by section
-        CheckScope quiet(told, std::wstring());
+        CheckScope reading(told, std::wstring());
         ReadTaskConfig(config);
     }
-    if (config.sectionNamesCut) {
-        CheckScope scope(findings, std::wstring());
-        scope.Warn(FormatText(L"Section names over %u characters: later sections are not seen",
-                              static_cast<unsigned>(kSectionNamesChars)));
+    const auto unknownTypeLine = [](const std::wstring& name) { return L"Unknown Task Type: " + name; };
+    for (const Finding& finding : told) {
+        const bool aboutSection = std::any_of(config.unknownSections.begin(), config.unknownSections.end(),
+                                              [&](const std::wstring& name) { return finding.message == unknownTypeLine(name); });
+        if (!aboutSection) {
+            findings.push_back(finding);
+        }
     }
     ExplainMain(findings, config);
 
@@ -434,12 +437,18 @@ CheckResult CheckGameConfig(const GameFolder& game, const std::wstring& iniPath)
     }
     const std::vector<std::wstring> keywords = TaskKeywords();
     for (const std::wstring& name : config.unknownSections) {
+        for (Finding finding : told) {
+            if (finding.message == unknownTypeLine(name)) {
+                finding.section = name;
+                findings.push_back(std::move(finding));
+                break;
+            }
+        }
         CheckScope scope(findings, name);
         const std::wstring typePart = TaskTypePart(name);
         const std::wstring nearest = NearestKey(typePart, keywords);
-        scope.Fail(FormatText(L"Unknown Task Type: %s (no task keyword begins with \"%s\"%s%s%s)", name.c_str(),
-                              typePart.c_str(), nearest.empty() ? L"" : L"; did you mean ", nearest.c_str(),
-                              nearest.empty() ? L"" : L"?"));
+        scope.Note(FormatText(L"No task keyword begins with \"%s\"%s%s%s: the section is no task", typePart.c_str(),
+                              nearest.empty() ? L"" : L"; did you mean ", nearest.c_str(), nearest.empty() ? L"" : L"?"));
     }
 
     // Without the launcher's own arguments: those come with a player's start.
@@ -447,9 +456,12 @@ CheckResult CheckGameConfig(const GameFolder& game, const std::wstring& iniPath)
     bool prerequisiteWaitSeen = false;
     std::set<std::wstring> checked;
     MadePaths made;
+    std::wstring stoppedBy;  // the message after which no task runs
     for (std::size_t index = 0; index < selected.size(); ++index) {
         const TaskSection& section = *selected[index];
         const bool again = !checked.insert(section.sectionName).second;
+        // Every task is made when the list is loaded; those after a stop never take a step.
+        const bool runs = stoppedBy.empty();
         // The type's own steps first, into a list of their own: they are shown after the keys.
         KeyReads reads;
         const SectionReader keys(iniPath, section.sectionName, &reads);
@@ -459,7 +471,7 @@ CheckResult CheckGameConfig(const GameFolder& game, const std::wstring& iniPath)
         {
             TaskCheck check(keys, game, steps, made);
             task = MakeTask(section.id, section.type, keys, inputs);
-            if (task && !again) {
+            if (task && !again && runs) {
                 task->Check(check);
                 stopsRun = check.stopsRun;
             }
@@ -469,9 +481,15 @@ CheckResult CheckGameConfig(const GameFolder& game, const std::wstring& iniPath)
         }
         ++result.taskCount;
         CheckScope scope(findings, section.sectionName);
-        const bool waitsHere = !prerequisiteWaitSeen && !RunsOnOwnThread(*task) && WaitsForPrerequisites(task->type);
+        const bool waitsHere =
+            runs && !prerequisiteWaitSeen && !RunsOnOwnThread(*task) && WaitsForPrerequisites(task->type);
         prerequisiteWaitSeen = prerequisiteWaitSeen || waitsHere;
         scope.Note(TaskHeader(*task, index, selected.size(), waitsHere));
+        if (!runs) {
+            findings.insert(findings.end(), steps.begin(), steps.end());
+            scope.Note(L"Never runs: the run stops after " + stoppedBy);
+            continue;
+        }
         if (again) {
             scope.Note(L"Listed again in [main] idlist: runs once more, as explained above");
             continue;
@@ -481,6 +499,7 @@ CheckResult CheckGameConfig(const GameFolder& game, const std::wstring& iniPath)
         findings.insert(findings.end(), steps.begin(), steps.end());
         ReportUnknownKeys(scope, sectionKeys, TaskKeyword(task->type) + L" task");
         if (stopsRun && index + 1 < selected.size()) {
+            stoppedBy = section.sectionName;
             scope.OnKey(L"continue");
             const std::size_t later = selected.size() - index - 1;
             scope.Warn(later == 1 ? std::wstring(L"The run stops after this message: the task after it never runs")

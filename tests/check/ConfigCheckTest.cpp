@@ -96,6 +96,9 @@ struct BrokenConfig {
     std::wstring key;
     Severity severity;
     std::wstring message;
+    // A finding the launcher's steps do not give here (a line it would not write, or a step
+    // it never comes to): no finding of the section may have this message.
+    std::wstring absent = {};
 };
 KICKOFF_CASE_NAME(BrokenConfig, name)
 
@@ -106,7 +109,7 @@ const std::pair<std::wstring, std::string> kTool{L"gamepatch\\tool.exe", "MZ"};
 const BrokenConfig kBrokenConfigs[] = {
     // Sections and id lists.
     {"unknown_type", L"[runx_5]\r\nexe=a.exe\r\n", {}, L"runx_5", L"", Severity::Error,
-     L"Unknown Task Type: runx_5 (no task keyword begins with \"runx\"; did you mean run?)"},
+     L"Unknown Task Type: runx_5"},
     {"id_without_section", L"[main]\r\nidlist=1,9\r\n[msg_1]\r\ncontinue=1\r\n", {}, L"main", L"idlist",
      Severity::Warning, L"Unknown Task Id: 9"},
     {"idlist_piece_dropped", L"[main]\r\nidlist=1, x\r\n[msg_1]\r\ncontinue=1\r\n", {}, L"main", L"idlist",
@@ -145,9 +148,33 @@ const BrokenConfig kBrokenConfigs[] = {
      L"link_1 Unknown Link Type: 4"},
     {"file_op_unknown", L"[file_1]\r\nsrc=gamepatch\r\ndst=x\r\nop=9\r\n", {}, L"file_1", L"op", Severity::Warning,
      L"op 9 is no operation: the task does nothing"},
+    // The launcher resolves and looks for the source before it looks at the operation.
+    {"file_op_unknown_source_unresolvable", L"[file_1]\r\nsrc=%KICKOFF_NOPE_CD%\\x\r\nop=9\r\n", {}, L"file_1",
+     L"src", Severity::Error, L"file_1 Get Path Fail : %KICKOFF_NOPE_CD%\\x",
+     L"op 9 is no operation: the task does nothing"},
+    {"file_op_unknown_source_missing", L"[file_1]\r\nsrc=nothere.txt\r\nop=9\r\n", {}, L"file_1", L"src",
+     Severity::Error, L"file_1 File Not Exist: {game}nothere.txt", L"op 9 is no operation: the task does nothing"},
     // Paths.
     {"missing_source", L"[file_1]\r\nsrc=gamepatch\\nothere\r\ndst=x\r\n", {}, L"file_1", L"src", Severity::Error,
      L"file_1 File Not Exist: {game}gamepatch\\nothere"},
+    {"delete_of_nothing", L"[file_1]\r\nsrc=nothere.txt\r\nop=5\r\n", {}, L"file_1", L"src", Severity::Error,
+     L"file_1 File Not Exist: {game}nothere.txt"},
+    // A copy with no dst names the game's folder, onto which a file is never copied: it makes
+    // nothing a later task could find.
+    {"copy_onto_the_game_folder_makes_nothing",
+     L"[file_1]\r\nsrc=a.txt\r\n[xml_2]\r\nsrc=none.xml\r\nr@a=1\r\n", {{L"a.txt", "a"}}, L"xml_2", L"src",
+     Severity::Error, L"xml_2 File Not Exist: {game}none.xml",
+     L"-> {game}none.xml (not there now: file_1 makes it before this task runs)"},
+    {"copy_of_a_file_onto_a_folder", L"[file_1]\r\nsrc=a.txt\r\n", {{L"a.txt", "a"}}, L"file_1", L"dst",
+     Severity::Warning, L"dst names a folder: the file cannot be copied or moved onto it (dst names the file to make)"},
+    {"copy_of_a_file_into_a_missing_folder", L"[file_1]\r\nsrc=a.txt\r\ndst=sub\\a.txt\r\n", {{L"a.txt", "a"}},
+     L"file_1", L"dst", Severity::Warning,
+     L"The folder of dst does not exist: a single file's copy or move does not make it"},
+    // Below a copied folder, only what the source holds comes there.
+    {"only_what_a_copied_folder_holds_is_made",
+     L"[file_1]\r\nsrc=gamepatch\\defaults\r\ndst=config\r\nop=2\r\n[file_2]\r\nsrc=config\\b.cfg\r\ndst=b.cfg\r\n",
+     {{L"gamepatch\\defaults\\a.cfg", "x"}}, L"file_2", L"src", Severity::Error,
+     L"file_2 File Not Exist: {game}config\\b.cfg"},
     {"missing_program", L"[run_1]\r\nexe=bin\\game.exe\r\n", {}, L"run_1", L"exe", Severity::Error,
      L"run_1 File Not Exist: {game}bin\\game.exe"},
     {"unknown_folder_variable", L"[url_1]\r\nexe=$CSIDL_NOSUCH$\\a.exe\r\n", {}, L"url_1", L"exe", Severity::Error,
@@ -170,6 +197,9 @@ const BrokenConfig kBrokenConfigs[] = {
     {"skv_rejected", L"[ini_1]\r\nsrc=gamepatch\\game.ini\r\nskv1=Video Width 1920\r\n",
      {{L"gamepatch\\game.ini", "[Video]\r\nWidth=800\r\n"}}, L"ini_1", L"skv1", Severity::Error,
      L"ini_1 Unknown Key: Video Width 1920"},
+    // The launcher stops at a missing file before it reads the entries.
+    {"ini_file_missing", L"[ini_1]\r\nsrc=none.ini\r\nskv1=nodollar\r\n", {}, L"ini_1", L"src", Severity::Error,
+     L"ini_1 File Not Exist: {game}none.ini", L"ini_1 Unknown Key: nodollar"},
     {"skv_past_199", L"[ini_1]\r\nsrc=gamepatch\\game.ini\r\nskv200=Video$Width=1\r\n",
      {{L"gamepatch\\game.ini", "[Video]\r\nWidth=800\r\n"}}, L"ini_1", L"skv200", Severity::Warning,
      L"No ini task reads this key: did you mean skv20?"},
@@ -203,8 +233,11 @@ const BrokenConfig kBrokenConfigs[] = {
     // The dialog.
     {"dialog_without_skin", L"[dlg_1]\r\nbtnCount=1\r\nbtn1Exe=http://example.com/\r\n", {}, L"dlg_1", L"",
      Severity::Error, L"Skin package not usable: {game}gamepatch\\Res.dat, Error=2: the dialog is not shown"},
+    // The dialog writes no line of its own for a button: what a click would find is told in
+    // the checker's words.
     {"dialog_button_target_missing", L"[dlg_1]\r\nbtnCount=1\r\nbtn1Exe=game.exe\r\n", {}, L"dlg_1", L"btn1Exe",
-     Severity::Error, L"dlg_1 File Not Exist: {game}game.exe"},
+     Severity::Warning, L"Nothing at {game}game.exe now: a click on the button opens nothing",
+     L"dlg_1 File Not Exist: {game}game.exe"},
 };
 
 TEST_P(BrokenConfigTest, GivesItsFinding)
@@ -216,6 +249,14 @@ TEST_P(BrokenConfigTest, GivesItsFinding)
     const CheckResult result = Check(broken.config);
     const Finding wanted = Expected(broken.section, broken.key, broken.severity, broken.message);
     EXPECT_TRUE(Has(result, wanted)) << "wanted " << Describe(wanted) << "\ngot:\n" << Describe(result.findings);
+    if (!broken.absent.empty()) {
+        const std::wstring absent = ReplaceAll(broken.absent, L"{game}", game.path());
+        EXPECT_TRUE(std::none_of(result.findings.begin(), result.findings.end(),
+                                 [&](const Finding& finding) {
+                                     return finding.section == broken.section && finding.message == absent;
+                                 }))
+            << "not wanted: " << Narrow(absent) << "\ngot:\n" << Describe(result.findings);
+    }
     const int exitCode = broken.severity == Severity::Error ? 2 : broken.severity == Severity::Warning ? 1 : 0;
     EXPECT_GE(result.ExitCode(), exitCode);
     if (broken.severity == Severity::Note) {

@@ -2,6 +2,7 @@
 // started, changed or shown, and the JSON form carries every finding.
 #include "CafeClient.h"
 #include "CaseNames.h"
+#include "CheckRuns.h"
 #include "KickoffRun.h"
 #include "Recorder.h"
 #include "RegistryKeys.h"
@@ -18,27 +19,6 @@
 using namespace kickoff::test;
 
 namespace {
-
-struct CheckRun {
-    DWORD exitCode = 0;
-    std::string output;
-    std::vector<MessageBoxSeen> boxes;
-};
-
-CheckRun RunCheck(const std::vector<std::wstring>& arguments)
-{
-    CheckRun run;
-    RunOptions options;
-    options.arguments = arguments;
-    options.output = &run.output;
-    options.timeout = std::chrono::milliseconds(60000);
-    const RunResult result = RunProgram(ProgramDir() + L"KickoffCheck.exe", options);
-    EXPECT_TRUE(result.started);
-    EXPECT_FALSE(result.timedOut) << run.output;
-    run.exitCode = result.exitCode;
-    run.boxes = result.boxes;
-    return run;
-}
 
 class KickoffCheckTest : public testing::Test {
 protected:
@@ -140,20 +120,24 @@ TEST_F(KickoffCheckTest, JsonHasOneObjectPerFinding)
     std::set<std::string> seen;
     for (const Json::Value& finding : findings) {
         ASSERT_TRUE(finding.isObject());
-        EXPECT_EQ(finding.getMemberNames(), (std::vector<std::string>{"key", "message", "section", "severity"}));
+        EXPECT_EQ(finding.getMemberNames(),
+                  (std::vector<std::string>{"key", "logged", "message", "section", "severity"}));
+        ASSERT_TRUE(finding["logged"].isBool());
         const std::string severity = finding["severity"].asString();
         EXPECT_TRUE(severity == "note" || severity == "warning" || severity == "error") << severity;
         errorCount += severity == "error" ? 1 : 0;
         warningCount += severity == "warning" ? 1 : 0;
         seen.insert(finding["section"].asString() + "|" + finding["key"].asString() + "|" + severity + "|" +
-                    finding["message"].asString());
+                    finding["message"].asString() + (finding["logged"].asBool() ? "|logged" : ""));
     }
     EXPECT_EQ(root["errors"].asInt(), errorCount);
     EXPECT_EQ(root["warnings"].asInt(), warningCount);
-    for (const char* wanted : {"main|idlist|warning|Unknown Task Id: 9",
+    // The launcher's own lines are marked logged; the checker's explanations are not.
+    for (const char* wanted : {"main|idlist|warning|Unknown Task Id: 9|logged",
                                "msg_1|titel|warning|No msg task reads this key: did you mean title?",
-                               "runx_2||error|Unknown Task Type: runx_2 (no task keyword begins with \"runx\"; did "
-                               "you mean run?)"}) {
+                               "runx_2||error|Unknown Task Type: runx_2|logged",
+                               "runx_2||note|No task keyword begins with \"runx\"; did you mean run?: the section is "
+                               "no task"}) {
         EXPECT_EQ(seen.count(wanted), 1u) << wanted << "\n" << run.output;
     }
 }

@@ -46,6 +46,29 @@ void FitButtons(const std::wstring& section, const SkinImage& strip, const SkinI
     }
 }
 
+// What a click on a button with a path does, told in the checker's words: the dialog writes
+// no line of its own, and resolves the path only when the button is clicked.
+void ExplainButtonTarget(TaskCheck& check, const ButtonConfig& button)
+{
+    std::wstring path = button.exe;
+    Findings told;  // what resolving the path would log, to quote
+    bool resolved = false;
+    {
+        CheckScope quiet(told, check.section());
+        resolved = GetPath(path, check.game());
+    }
+    if (!resolved) {
+        check.Warn(L"The path does not resolve" + (told.empty() ? std::wstring() : L" (" + told.front().message + L")") +
+                   L": a click opens " + path + L" as it stands");
+    } else if (PathFileExistsW(path.c_str())) {
+        check.Note(L"-> " + path);
+    } else if (const MadePath* made = check.MadeEarlier(path)) {
+        check.Note(L"-> " + path + L" (not there now: " + made->section + L" makes it before this task runs)");
+    } else {
+        check.Warn(L"Nothing at " + path + L" now: a click on the button opens nothing");
+    }
+}
+
 }  // namespace
 
 DialogConfig ReadDialogConfig(const std::wstring& configPath, const std::wstring& section)
@@ -153,8 +176,7 @@ void CheckLauncherDialog(TaskCheck& check)
         } else if (IsWebAddress(button.exe)) {
             check.Note(L"Web address, opened by the shell");
         } else {
-            std::wstring path;
-            (void)check.ExistingPath(key.c_str(), button.exe, path);
+            ExplainButtonTarget(check, button);
         }
     }
 

@@ -30,7 +30,7 @@ bool WriteBytes(const std::wstring& path, const std::string& bytes, bool* trunca
 
 }  // namespace
 
-bool CheckDocumentSection(TaskCheck& check, const DocumentSection& section, std::wstring& path)
+void ExplainDocumentSection(TaskCheck& check, const DocumentSection& section)
 {
     for (const auto& [key, value] : section.edits) {
         if (_wcsicmp(key.c_str(), L"src") != 0) {
@@ -47,8 +47,11 @@ bool CheckDocumentSection(TaskCheck& check, const DocumentSection& section, std:
         check.OnKey(std::wstring());
         check.Warn(L"No edit lines: the task edits nothing");
     }
-    // A document an earlier task makes is not there yet (the check notes it).
-    return check.ExistingPath(L"src", section.src, path) && PathFileExistsW(path.c_str());
+}
+
+bool PlanDocument(PlanSteps& steps, const DocumentSection& section, std::wstring& path)
+{
+    return steps.ExistingPath(L"src", section.src, path) && PathFileExistsW(path.c_str());
 }
 
 DocumentSection ReadDocumentSection(const SectionReader& keys)

@@ -18,10 +18,14 @@ struct DocumentSection {
 };
 [[nodiscard]] DocumentSection ReadDocumentSection(const SectionReader& keys);
 // The configuration checker's view of such a section: lines that look like src but are read
-// as edits, a section without edits, and the document resolved into `path`. True when there
-// is a document to try the edits on now (not when an earlier task makes it).
+// as edits, and a section without edits.
 class TaskCheck;
-[[nodiscard]] bool CheckDocumentSection(TaskCheck& check, const DocumentSection& section, std::wstring& path);
+void ExplainDocumentSection(TaskCheck& check, const DocumentSection& section);
+// The first step of a json or xml task's plan: the document resolved into `path`. True when
+// it is there to be loaded (not when only an earlier task of the list makes it, which the
+// checker notes).
+class PlanSteps;
+[[nodiscard]] bool PlanDocument(PlanSteps& steps, const DocumentSection& section, std::wstring& path);
 
 // A value with its path variables expanded; separators collapsed when something was
 // expanded. A variable that cannot be expanded (already logged) leaves the value as the

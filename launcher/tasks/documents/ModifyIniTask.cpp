@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <map>
 
 namespace kickoff {
@@ -157,6 +158,25 @@ bool ParseIniEdit(const std::wstring& taskName, const std::wstring& entry, IniEd
     return true;
 }
 
+using EditStep = std::function<void(const std::wstring& entry, const IniEdit& edit, const std::wstring& value)>;
+
+// The edits of a task's plan, after its file: each skv entry in number order parsed (one of
+// another form is logged and passed over) and its value expanded; `apply` takes each at its
+// turn, so that what a write logs stands between the lines of the entries around it.
+void PlanEdits(const ModifyIniTask& task, PlanSteps& steps, const EditStep& apply)
+{
+    const ModifyIniTask::Settings& settings = task.settings;
+    for (std::size_t i = 0; i < settings.edits.size(); ++i) {
+        // Settings made in code may leave the numbers out: their edits count from 1.
+        const std::size_t number = i < settings.editNumbers.size() ? settings.editNumbers[i] : i + 1;
+        steps.OnKey(FormatText(L"skv%u", static_cast<unsigned>(number)));
+        IniEdit edit;
+        if (ParseIniEdit(task.name, settings.edits[i], edit)) {
+            apply(settings.edits[i], edit, ExpandValue(edit.value));
+        }
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<Task> ModifyIniTask::Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs)
@@ -176,25 +196,23 @@ std::shared_ptr<Task> ModifyIniTask::Make(std::int32_t id, const SectionReader& 
 
 void ModifyIniTask::Check(TaskCheck& check) const
 {
-    std::wstring path;
-    (void)check.ExistingPath(L"src", settings.src, path);
     if (settings.edits.empty()) {
         check.Warn(L"No skv1 to skv199 key: the task edits nothing");
     }
-    for (std::size_t i = 0; i < settings.edits.size(); ++i) {
-        check.OnKey(FormatText(L"skv%d", settings.editNumbers[i]));
-        IniEdit edit;
-        if (ParseIniEdit(name, settings.edits[i], edit)) {
-            check.Note(FormatText(L"[%s] %s = %s", edit.section.c_str(), edit.key.c_str(),
-                                  ExpandValue(edit.value).c_str()));
-        }
+    std::wstring path;
+    if (!check.ExistingPath(L"src", settings.src, path)) {
+        return;  // the launcher reads no entry of a file that is not there
     }
+    PlanEdits(*this, check, [&check](const std::wstring&, const IniEdit& edit, const std::wstring& value) {
+        check.Note(FormatText(L"[%s] %s = %s", edit.section.c_str(), edit.key.c_str(), value.c_str()));
+    });
 }
 
 Next ModifyIniTask::Run()
 {
+    RunSteps steps(*this);
     std::wstring path;
-    if (!ResolveExistingPath(name, settings.src, path, game)) {
+    if (!steps.ExistingPath(L"src", settings.src, path)) {
         return Next::Go;
     }
     Logger& log = Logger::Instance();
@@ -203,22 +221,15 @@ Next ModifyIniTask::Run()
     const bool haveOriginal = ReadWholeFile(path, original);
     IniEntries written;
     bool allWritten = true;
-    for (const std::wstring& entry : settings.edits) {
-        IniEdit edit;
-        if (!ParseIniEdit(name, entry, edit)) {
-            continue;
-        }
-        const std::wstring& section = edit.section;
-        const std::wstring& key = edit.key;
-        const std::wstring value = ExpandValue(edit.value);
+    PlanEdits(*this, steps, [&](const std::wstring& entry, const IniEdit& edit, const std::wstring& value) {
         // Key and value are never null: an edit never deletes a key or a section.
-        if (!WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), path.c_str())) {
+        if (!WritePrivateProfileStringW(edit.section.c_str(), edit.key.c_str(), value.c_str(), path.c_str())) {
             allWritten = false;
             log.Print(Error, L"%s ModifyIni %s:%s, Error=%u", name.c_str(), L"Fail", entry.c_str(), GetLastError());
-        } else if (!key.empty()) {
-            written[{section, key}] = value;
+        } else if (!edit.key.empty()) {
+            written[{edit.section, edit.key}] = value;
         }
-    }
+    });
     std::wstring wrongKey;
     if (haveOriginal && !written.empty() && !HoldsEveryKey(path, original, written, wrongKey)) {
         allWritten = false;

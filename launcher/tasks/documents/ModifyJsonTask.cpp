@@ -171,51 +171,60 @@ std::shared_ptr<Task> ModifyJsonTask::Make(std::int32_t id, const SectionReader&
     return std::make_shared<ModifyJsonTask>(id, keys.section(), ReadDocumentSection(keys), inputs.game);
 }
 
-void ModifyJsonTask::Check(TaskCheck& check) const
-{
+namespace {
+
+// What a run of the task writes: the document, its bytes as they are, and the edits applied
+// to it in memory.
+struct JsonPlan {
     std::wstring path;
-    if (!CheckDocumentSection(check, settings, path)) {
-        return;
-    }
-    Json::Value root;
     std::string original;
-    if (!LoadJson(path, name, root, original)) {
-        return;
+    Json::Value root;
+    int changes = 0;
+};
+
+// The document resolved and loaded, then every edit made on it in memory, in order.
+bool MakePlan(const ModifyJsonTask& task, PlanSteps& steps, JsonPlan& plan)
+{
+    if (!PlanDocument(steps, task.settings, plan.path) || !LoadJson(plan.path, task.name, plan.root, plan.original)) {
+        return false;
     }
-    // The edits are made on the document in memory only, in order, as Run makes them.
-    for (const auto& [key, value] : settings.edits) {
-        check.OnKey(key);
-        if (const Json::Value* edited = ApplyJsonEdit(root, key, value)) {
+    for (const auto& [key, value] : task.settings.edits) {
+        steps.OnKey(key);
+        const Json::Value* edited = ApplyJsonEdit(plan.root, key, value);
+        if (edited == nullptr) {
+            continue;
+        }
+        ++plan.changes;
+        if (steps.Explains()) {
             Json::FastWriter writer;
             writer.omitEndingLineFeed();
-            check.Note(L"= " + Utf8ToWide(writer.write(*edited)));
+            steps.Note(L"= " + Utf8ToWide(writer.write(*edited)));
         }
     }
+    return true;
+}
+
+}  // namespace
+
+void ModifyJsonTask::Check(TaskCheck& check) const
+{
+    ExplainDocumentSection(check, settings);
+    JsonPlan plan;
+    (void)MakePlan(*this, check, plan);
 }
 
 Next ModifyJsonTask::Run()
 {
-    std::wstring path;
-    if (!ResolveExistingPath(name, settings.src, path, game)) {
+    RunSteps steps(*this);
+    JsonPlan plan;
+    if (!MakePlan(*this, steps, plan)) {
         return Next::Go;
     }
-    Json::Value root;
-    std::string original;
-    if (!LoadJson(path, name, root, original)) {
-        return Next::Go;
-    }
-
-    int changes = 0;
-    for (const auto& [key, value] : settings.edits) {
-        if (ApplyJsonEdit(root, key, value)) {
-            ++changes;
-        }
-    }
-
+    const int changes = plan.changes;
     bool written = true;
     if (changes > 0) {
-        const std::string text = Json::StyledWriter().write(root);
-        written = WriteDocument(name, path, text, original);
+        const std::string text = Json::StyledWriter().write(plan.root);
+        written = WriteDocument(name, plan.path, text, plan.original);
     }
     Logger::Instance().Print(Info, L"%s ModifyJson %s, Change=%d Error=%d", name.c_str(),
                              written ? L"Success" : L"Fail", changes, static_cast<int>(GetLastError()));

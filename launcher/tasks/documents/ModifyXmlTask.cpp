@@ -229,60 +229,69 @@ std::shared_ptr<Task> ModifyXmlTask::Make(std::int32_t id, const SectionReader& 
     return std::make_shared<ModifyXmlTask>(id, keys.section(), ReadDocumentSection(keys), inputs.game);
 }
 
-void ModifyXmlTask::Check(TaskCheck& check) const
-{
+namespace {
+
+// What a run of the task writes: the document, its bytes as they are, and the edits applied
+// to it in memory.
+struct XmlPlan {
     std::wstring path;
-    if (!CheckDocumentSection(check, settings, path)) {
-        return;
-    }
-    tinyxml2::XMLDocument document;
     std::string original;
-    if (!LoadXml(path, name, document, original)) {
-        return;
+    tinyxml2::XMLDocument document;
+    int changes = 0;
+};
+
+// The document resolved and loaded, then every edit made on it in memory, in order. A key
+// that names no element edits nothing, which the checker says.
+bool MakePlan(const ModifyXmlTask& task, PlanSteps& steps, XmlPlan& plan)
+{
+    if (!PlanDocument(steps, task.settings, plan.path) ||
+        !LoadXml(plan.path, task.name, plan.document, plan.original)) {
+        return false;
     }
-    // The edits are made on the document in memory only, in order, as Run makes them.
-    for (const auto& [key, value] : settings.edits) {
-        check.OnKey(key);
+    for (const auto& [key, value] : task.settings.edits) {
+        steps.OnKey(key);
         std::string written;
-        switch (ApplyXmlEdit(document, key, value, &written)) {
+        switch (ApplyXmlEdit(plan.document, key, value, steps.Explains() ? &written : nullptr)) {
         case XmlEditResult::Edited:
-            check.Note(L"= " + Utf8ToWide(written));
+            ++plan.changes;
+            if (steps.Explains()) {
+                steps.Note(L"= " + Utf8ToWide(written));
+            }
             break;
         case XmlEditResult::NoElementPath:
-            check.Warn(L"The key names no element: the line edits nothing");
+            steps.Warn(L"The key names no element: the line edits nothing");
             break;
         case XmlEditResult::Failed:
             break;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+void ModifyXmlTask::Check(TaskCheck& check) const
+{
+    ExplainDocumentSection(check, settings);
+    XmlPlan plan;
+    (void)MakePlan(*this, check, plan);
 }
 
 Next ModifyXmlTask::Run()
 {
-    std::wstring path;
-    if (!ResolveExistingPath(name, settings.src, path, game)) {
+    RunSteps steps(*this);
+    XmlPlan plan;
+    if (!MakePlan(*this, steps, plan)) {
         return Next::Go;
     }
-    tinyxml2::XMLDocument document;
-    std::string original;
-    if (!LoadXml(path, name, document, original)) {
-        return Next::Go;
-    }
-
-    int changes = 0;
-    for (const auto& [key, value] : settings.edits) {
-        if (ApplyXmlEdit(document, key, value) == XmlEditResult::Edited) {
-            ++changes;
-        }
-    }
-
+    const int changes = plan.changes;
     bool written = true;
     if (changes > 0) {
         tinyxml2::XMLPrinter printer;
-        document.Accept(&printer);
+        plan.document.Accept(&printer);
         // CStrSize counts the terminating zero, which is not written.
         const std::string text(printer.CStr(), static_cast<std::size_t>(std::max(printer.CStrSize() - 1, 0)));
-        written = WriteDocument(name, path, text, original);
+        written = WriteDocument(name, plan.path, text, plan.original);
     }
     Logger::Instance().Print(Info, L"%s ModifyXml %s, Change=%d Error=%d", name.c_str(), written ? L"Success" : L"Fail",
                              changes, static_cast<int>(GetLastError()));

@@ -17,6 +17,7 @@
 
 namespace kickoff {
 
+class PlanSteps;
 class SectionReader;
 class TaskCheck;
 

@@ -29,7 +29,11 @@ CheckScope::CheckScope(Findings& findings, std::wstring section, std::wstring ke
     : findings_(findings), section_(std::move(section)), key_(std::move(key))
 {
     previous_ = Logger::Instance().SetSink([this](std::int32_t level, const std::wstring& text) {
-        Add(level >= Error ? Severity::Error : level == Warning ? Severity::Warning : Severity::Note, text);
+        findings_.push_back(Finding{section_, key_,
+                                    level >= Error     ? Severity::Error
+                                    : level == Warning ? Severity::Warning
+                                                       : Severity::Note,
+                                    text, true});
     });
 }
 
@@ -53,6 +57,38 @@ bool TaskCheck::Path(const wchar_t* key, const std::wstring& value, std::wstring
     return true;
 }
 
+const MadePath* TaskCheck::MadeEarlier(const std::wstring& path) const
+{
+    // The latest first: what a later task makes is what is there.
+    for (auto made = made_.rbegin(); made != made_.rend(); ++made) {
+        if (!PathWithin(made->path, path)) {
+            continue;
+        }
+        if (path.size() <= made->path.size() + 1) {
+            return &*made;  // the path itself
+        }
+        // Below it: only what is below the source now comes there.
+        if (!made->source.empty() &&
+            PathFileExistsW((made->source + L"\\" + path.substr(made->path.size() + 1)).c_str())) {
+            return &*made;
+        }
+    }
+    return nullptr;
+}
+
+bool TaskCheck::Exists(const wchar_t* key, const std::wstring& path)
+{
+    OnKey(key);
+    if (PathFileExistsW(path.c_str())) {
+        return true;
+    }
+    if (const MadePath* made = MadeEarlier(path)) {
+        Note(L"Not there now: " + made->section + L" makes it before this task runs");
+        return true;
+    }
+    return RequireExisting(section(), path);  // the launcher's own line says it is missing
+}
+
 bool TaskCheck::ExistingPath(const wchar_t* key, const std::wstring& value, std::wstring& path)
 {
     OnKey(key);
@@ -63,18 +99,16 @@ bool TaskCheck::ExistingPath(const wchar_t* key, const std::wstring& value, std:
         Note(L"-> " + path);
         return true;
     }
-    for (const MadePath& made : made_) {
-        if (PathWithin(made.path, path)) {
-            Note(L"-> " + path + L" (not there now: " + made.section + L" makes it before this task runs)");
-            return true;
-        }
+    if (const MadePath* made = MadeEarlier(path)) {
+        Note(L"-> " + path + L" (not there now: " + made->section + L" makes it before this task runs)");
+        return true;
     }
     return RequireExisting(section(), path);  // the launcher's own line says it is missing
 }
 
-void TaskCheck::Makes(const std::wstring& path)
+void TaskCheck::Makes(const std::wstring& path, const std::wstring& source)
 {
-    made_.push_back(MadePath{path, section()});
+    made_.push_back(MadePath{path, source, section()});
 }
 
 }  // namespace kickoff

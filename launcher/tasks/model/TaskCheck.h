@@ -1,11 +1,13 @@
 #pragma once
 // What the configuration checker finds in gconfig.ini without running anything. A task type's
-// Check goes through the steps its Run takes before it acts (resolving paths, loading and
-// editing a document in memory, parsing its entries) and stops there; what those steps log
-// becomes findings of the section and key being checked.
+// Check takes its plan (PlanSteps.h), the steps its Run takes before it acts (resolving paths,
+// loading and editing a document in memory, parsing its entries), and stops there; what those
+// steps log becomes findings of the section and key being checked, marked as the launcher's
+// own lines.
 
 #include "base/Logger.h"
 #include "paths/GameFolder.h"
+#include "tasks/model/PlanSteps.h"
 #include "tasks/model/SectionReader.h"
 
 #include <cstdint>
@@ -25,12 +27,15 @@ struct Finding {
     std::wstring key;      // empty: the section as a whole
     Severity severity = Severity::Note;
     std::wstring message;
+    // A line the launcher writes to its log (level and text) when it runs the task on this
+    // seat; otherwise the checker's own explanation.
+    bool logged = false;
 };
 using Findings = std::vector<Finding>;
 
 // Collects findings of one section (or of the file). While it lives, every line the launcher
-// logs becomes a finding of its section and current key: Error lines errors, Warning lines
-// warnings, the others notes. Scopes nest; the inner one collects.
+// logs becomes a finding of its section and current key (marked logged): Error lines errors,
+// Warning lines warnings, the others notes. Scopes nest; the inner one collects.
 class CheckScope {
 public:
     CheckScope(Findings& findings, std::wstring section, std::wstring key = {});
@@ -55,16 +60,19 @@ private:
 };
 
 // A path an earlier task of the list makes (a copy's or move's target, a link), so that a
-// later task's source below it is not missing yet but made before that task runs.
+// later task's source there is not missing yet but made before that task runs: the path
+// itself, and below it what is below `source` now (a copied or linked folder's files).
 struct MadePath {
     std::wstring path;
+    std::wstring source;  // empty: the path alone
     std::wstring section;
 };
 using MadePaths = std::vector<MadePath>;
 
 // The scope of one task section of the game being checked, with the section's reader for
-// types whose keys are read at run time (the dialog's).
-class TaskCheck : public CheckScope {
+// types whose keys are read at run time (the dialog's). Its plan steps explain each step and
+// take a path an earlier task makes as there.
+class TaskCheck : public CheckScope, public PlanSteps {
 public:
     // `made` collects the paths the tasks of the list make, in list order.
     TaskCheck(const SectionReader& keys, const GameFolder& game, Findings& findings, MadePaths& made)
@@ -79,12 +87,22 @@ public:
     bool stopsRun = false;
 
     // `value` of `key` resolved as Run resolves it (ResolvePath), noted as "-> path"; false
-    // (an error) when it does not resolve, or, for ExistingPath, when nothing is there.
-    bool Path(const wchar_t* key, const std::wstring& value, std::wstring& path);
-    bool ExistingPath(const wchar_t* key, const std::wstring& value, std::wstring& path);
+    // (the launcher's line) when it does not resolve.
+    [[nodiscard]] bool Path(const wchar_t* key, const std::wstring& value, std::wstring& path) override;
+    // Something is at `path` now, or an earlier task of the list makes it (noted); false (the
+    // launcher's line) otherwise.
+    [[nodiscard]] bool Exists(const wchar_t* key, const std::wstring& path) override;
+    // Path and Exists with one note: "-> path", and when an earlier task makes it, which.
+    [[nodiscard]] bool ExistingPath(const wchar_t* key, const std::wstring& value, std::wstring& path) override;
+    // The earlier task of the list that makes `path`, when one does; null otherwise.
+    [[nodiscard]] const MadePath* MadeEarlier(const std::wstring& path) const;
 
-    // Records that this task makes `path` (and what is below it) when it runs.
-    void Makes(const std::wstring& path);
+    [[nodiscard]] bool Explains() const noexcept override { return true; }
+    void OnKey(std::wstring key) override { CheckScope::OnKey(std::move(key)); }
+    void Note(std::wstring message) override { CheckScope::Note(std::move(message)); }
+    void Warn(std::wstring message) override { CheckScope::Warn(std::move(message)); }
+    // Records what this task makes when it runs.
+    void Makes(const std::wstring& path, const std::wstring& source) override;
 
 private:
     const SectionReader& keys_;

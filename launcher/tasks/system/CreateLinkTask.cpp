@@ -45,37 +45,42 @@ bool CreateLinkTask::HasPaths() const
     return true;
 }
 
+bool CreateLinkTask::MakePlan(PlanSteps& steps, std::wstring& target, std::wstring& link) const
+{
+    steps.OnKey(L"type");
+    if (!KnownType()) {
+        return false;
+    }
+    steps.OnKey(settings.src.empty() ? L"src" : L"dst");
+    if (!HasPaths()) {
+        return false;
+    }
+    return steps.Path(L"src", settings.src, target) && steps.Path(L"dst", settings.dst, link) &&
+           steps.Exists(L"src", target);
+}
+
 void CreateLinkTask::Check(TaskCheck& check) const
 {
-    check.OnKey(L"type");
-    if (!KnownType()) {
-        return;
-    }
-    check.OnKey(settings.src.empty() ? L"src" : L"dst");
-    if (!HasPaths()) {
-        return;
-    }
     std::wstring target;
     std::wstring link;
-    (void)check.ExistingPath(L"src", settings.src, target);
-    if (check.Path(L"dst", settings.dst, link)) {
-        if (PathFileExistsW(link.c_str())) {
-            check.Note(L"Something is there already: mklink leaves it as it is");
-        }
-        check.Makes(link);
+    if (!MakePlan(check, target, link)) {
+        return;
     }
+    check.OnKey(L"dst");
+    if (PathFileExistsW(link.c_str())) {
+        check.Note(L"Something is there already: mklink leaves it as it is");
+        return;
+    }
+    check.Makes(link, target);
 }
 
 Next CreateLinkTask::Run()
 {
     Logger& log = Logger::Instance();
-    if (!KnownType() || !HasPaths()) {
-        return Next::Go;
-    }
+    RunSteps steps(*this);
     std::wstring target;
     std::wstring link;
-    if (!ResolvePath(name, settings.src, target, game) || !ResolvePath(name, settings.dst, link, game) ||
-        !RequireExisting(name, target)) {
+    if (!MakePlan(steps, target, link)) {
         return Next::Go;
     }
     // The folder the link will be in (empty when it would not fit the path buffer: mklink then

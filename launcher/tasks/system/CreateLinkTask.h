@@ -28,6 +28,9 @@ public:
     const Settings settings;
 
 private:
+    // The steps before the link is made: a known type, both keys set, both paths resolved and
+    // the target there. False (logged) when no link is made.
+    [[nodiscard]] bool MakePlan(PlanSteps& steps, std::wstring& target, std::wstring& link) const;
     [[nodiscard]] bool KnownType() const;
     [[nodiscard]] bool HasPaths() const;
 };

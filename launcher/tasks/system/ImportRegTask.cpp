@@ -39,17 +39,23 @@ std::shared_ptr<Task> ImportRegTask::Make(std::int32_t id, const SectionReader& 
                                            Settings{keys.Trimmed(L"src"), DelimiterOf(keys.Int(L"delimiter", 1))}, inputs.game);
 }
 
+bool ImportRegTask::MakePlan(PlanSteps& steps, std::wstring& path) const
+{
+    return steps.ExistingPath(L"src", settings.src, path);
+}
+
 void ImportRegTask::Check(TaskCheck& check) const
 {
     std::wstring path;
-    (void)check.ExistingPath(L"src", settings.src, path);
+    (void)MakePlan(check, path);
 }
 
 Next ImportRegTask::Run()
 {
     Logger& log = Logger::Instance();
+    RunSteps steps(*this);
     std::wstring path;
-    if (!ResolveExistingPath(name, settings.src, path, game)) {
+    if (!MakePlan(steps, path)) {
         return Next::Go;
     }
     // The game's folder, without its trailing backslash.

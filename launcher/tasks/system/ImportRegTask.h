@@ -28,6 +28,10 @@ public:
     void Check(TaskCheck& check) const override;
 
     const Settings settings;
+
+private:
+    // The steps before the file is filled in and imported: src resolved, and there.
+    [[nodiscard]] bool MakePlan(PlanSteps& steps, std::wstring& path) const;
 };
 
 }  // namespace kickoff

@@ -3,6 +3,7 @@
 #include "tasks/model/SectionReader.h"
 #include "tasks/model/TaskCheck.h"
 #include "base/Logger.h"
+#include "base/TextHelpers.h"
 #include "paths/PathVariables.h"
 #include "tasks/system/ProcessLaunch.h"
 
@@ -15,8 +16,26 @@ std::shared_ptr<Task> OpenUrlTask::Make(std::int32_t id, const SectionReader& ke
     return std::make_shared<OpenUrlTask>(id, keys.section(), Settings{keys.Trimmed(L"exe"), keys.Trimmed(L"param")}, inputs.game);
 }
 
+bool OpenUrlTask::MakePlan(PlanSteps& steps, Plan& plan) const
+{
+    if (settings.exe.empty()) {
+        // The shell opens the address or document with its default handler.
+        plan.file = settings.param;
+        return true;
+    }
+    std::wstring path;
+    if (!steps.ExistingPath(L"exe", settings.exe, path)) {
+        return false;
+    }
+    plan.file = L"\"" + path + L"\"";
+    plan.parameters = settings.param;
+    return ProgramFolder(path, plan.folder);
+}
+
 void OpenUrlTask::Check(TaskCheck& check) const
 {
+    Plan plan;
+    const bool opens = MakePlan(check, plan);
     if (settings.exe.empty()) {
         check.OnKey(L"param");
         if (settings.param.empty()) {
@@ -24,32 +43,22 @@ void OpenUrlTask::Check(TaskCheck& check) const
         } else {
             check.Note(L"Opened with its default handler: " + settings.param);
         }
-        return;
+    } else if (!opens && !plan.file.empty()) {
+        check.Fail(FormatText(L"Its folder cannot be taken: OpenUrl fails, Error=%u", GetLastError()));
     }
-    std::wstring path;
-    (void)check.ExistingPath(L"exe", settings.exe, path);
 }
 
 Next OpenUrlTask::Run()
 {
-    Logger& log = Logger::Instance();
-    if (settings.exe.empty()) {
-        // The shell opens the address or document with its default handler.
-        const bool ok = ShellRun(settings.param, std::wstring(), std::wstring(), SW_SHOW);
-        log.Print(Info, L"%s OpenUrl %s, Error=%u: %s", name.c_str(), ok ? L"Success" : L"Fail", GetLastError(),
-                  settings.param.c_str());
-        return Next::Go;
+    RunSteps steps(*this);
+    Plan plan;
+    const bool planned = MakePlan(steps, plan);
+    if (!planned && plan.file.empty()) {
+        return Next::Go;  // the path steps said why
     }
-
-    std::wstring path;
-    if (!ResolveExistingPath(name, settings.exe, path, game)) {
-        return Next::Go;
-    }
-    const std::wstring file = L"\"" + path + L"\"";
-    std::wstring folder;
-    const bool ok = ProgramFolder(path, folder) && ShellRun(file, settings.param, folder, SW_SHOW);
-    log.Print(Info, L"%s OpenUrl %s, Error=%u: %s", name.c_str(), ok ? L"Success" : L"Fail", GetLastError(),
-              file.c_str());
+    const bool ok = planned && ShellRun(plan.file, plan.parameters, plan.folder, SW_SHOW);
+    Logger::Instance().Print(Info, L"%s OpenUrl %s, Error=%u: %s", name.c_str(), ok ? L"Success" : L"Fail",
+                             GetLastError(), plan.file.c_str());
     return Next::Go;
 }
 

@@ -24,6 +24,17 @@ public:
     void Check(TaskCheck& check) const override;
 
     const Settings settings;
+
+private:
+    // What the shell is given: the quoted program (with its folder) resolved from exe, or,
+    // without exe, param for its default handler. False (logged by the path steps, else with
+    // the last-error code) when nothing is opened.
+    struct Plan {
+        std::wstring file;
+        std::wstring parameters;
+        std::wstring folder;
+    };
+    [[nodiscard]] bool MakePlan(PlanSteps& steps, Plan& plan) const;
 };
 
 }  // namespace kickoff

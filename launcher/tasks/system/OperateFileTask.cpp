@@ -85,28 +85,25 @@ std::shared_ptr<Task> OperateFileTask::Make(std::int32_t id, const SectionReader
 
 Next OperateFileTask::Run()
 {
-    if (!PassesOsFilter()) {
-        return Next::Go;
-    }
-    std::wstring path;
-    std::wstring target;
-    if (!ResolveExistingPath(name, settings.src, path, game) || !Prepare(path, target)) {
+    RunSteps steps(*this);
+    Plan plan;
+    if (!MakePlan(steps, plan)) {
         return Next::Go;
     }
     switch (settings.op) {
     case kOpCopy:
     case kOpCopyReplace:
-        Copy(path, target);
+        Copy(plan.path, plan.target);
         break;
     case kOpMove:
     case kOpMoveReplace:
-        Move(path, target);
+        Move(plan.path, plan.target);
         break;
     case kOpDelete:
-        Delete(path);
+        Delete(plan.path);
         break;
     case kOpRemove:
-        Remove(path);
+        Remove(plan.path);
         break;
     default:
         break;  // an unknown operation does nothing and says nothing
@@ -116,47 +113,41 @@ Next OperateFileTask::Run()
 
 void OperateFileTask::Check(TaskCheck& check) const
 {
-    check.OnKey(L"os");
-    if (!PassesOsFilter()) {
-        return;
-    }
+    Plan plan;
+    const bool acts = MakePlan(check, plan);
     check.OnKey(L"op");
-    const std::int32_t op = settings.op;
-    if (op < kOpCopy || op > kOpRemove) {
-        check.Warn(FormatText(L"op %d is no operation: the task does nothing", op));
+    if (settings.op < kOpCopy || settings.op > kOpRemove) {
+        if (acts) {
+            check.Warn(FormatText(L"op %d is no operation: the task does nothing", settings.op));
+        }
         return;
     }
-    std::wstring path;
-    if (op == kOpDelete || op == kOpRemove) {
-        // What a delete removes is often gone already: that is no fault of the file.
-        if (!check.Path(L"src", settings.src, path)) {
-            return;
-        }
-        if (!PathFileExistsW(path.c_str())) {
-            check.Note(L"Nothing there now: nothing to delete");
-            return;
-        }
-        if (op == kOpDelete && settings.src.empty()) {
-            check.Warn(L"src is empty: a delete without src does nothing");
-            return;
-        }
-    } else if (!check.ExistingPath(L"src", settings.src, path)) {
+    if (settings.op == kOpDelete && settings.src.empty()) {
+        check.OnKey(L"src");
+        check.Warn(L"src is empty: a delete without src does nothing");
         return;
     }
-    check.OnKey(op == kOpDelete || op == kOpRemove ? L"src" : L"dst");
-    std::wstring target;
-    if (Prepare(path, target) && !target.empty()) {
-        check.Note(L"-> " + target);
-        check.Makes(target);
+    if (acts && !plan.target.empty()) {
+        ExplainTarget(check, plan);
     }
 }
 
-bool OperateFileTask::Prepare(const std::wstring& path, std::wstring& target) const
+bool OperateFileTask::MakePlan(PlanSteps& steps, Plan& plan) const
 {
+    steps.OnKey(L"os");
+    if (!PassesOsFilter()) {
+        return false;
+    }
+    return steps.ExistingPath(L"src", settings.src, plan.path) && Prepare(steps, plan);
+}
+
+bool OperateFileTask::Prepare(PlanSteps& steps, Plan& plan) const
+{
+    const std::wstring& path = plan.path;
     switch (settings.op) {
     case kOpCopy:
     case kOpCopyReplace:
-        return ResolveTarget(target) && !RefuseTargetInsideSource(path, target);
+        return steps.Path(L"dst", settings.dst, plan.target) && !RefuseTargetInsideSource(path, plan.target);
     case kOpMove:
     case kOpMoveReplace:
         if (settings.src.empty()) {
@@ -164,13 +155,43 @@ bool OperateFileTask::Prepare(const std::wstring& path, std::wstring& target) co
             Logger::Instance().Print(Error, L"%s Refused, Move Without src : %s", name.c_str(), path.c_str());
             return false;
         }
-        return ResolveTarget(target) && !RefuseProtected(path) && !RefuseTargetInsideSource(path, target);
+        return steps.Path(L"dst", settings.dst, plan.target) && !RefuseProtected(path) &&
+               !RefuseTargetInsideSource(path, plan.target);
     case kOpDelete:
         // An empty src would name the game's own folder: nothing is deleted, silently.
         return !settings.src.empty() && !RefuseProtected(path);
     default:
         return true;
     }
+}
+
+void OperateFileTask::ExplainTarget(TaskCheck& check, const Plan& plan) const
+{
+    check.OnKey(L"dst");
+    const std::wstring& target = plan.target;
+    // A source an earlier task makes is taken as what that task makes it from.
+    std::wstring source = plan.path;
+    if (const MadePath* made = PathFileExistsW(source.c_str()) ? nullptr : check.MadeEarlier(source);
+        made != nullptr && !made->source.empty()) {
+        source = made->source + source.substr(made->path.size());
+    }
+    const bool sourceIsFolder = IsFolderPath(source);
+    const DWORD targetAttributes = GetFileAttributesW(target.c_str());
+    if (targetAttributes != INVALID_FILE_ATTRIBUTES && IsFolder(targetAttributes) != sourceIsFolder) {
+        // A file is not copied into a folder of that name, nor a folder onto a file.
+        check.Warn(sourceIsFolder ? L"dst names a file: the folder cannot be copied or moved onto it"
+                                  : L"dst names a folder: the file cannot be copied or moved onto it (dst names the "
+                                    L"file to make)");
+        return;
+    }
+    if (!sourceIsFolder && targetAttributes == INVALID_FILE_ATTRIBUTES) {
+        const std::wstring folder = target.substr(0, target.rfind(L'\\'));
+        if (!IsFolderPath(folder) && check.MadeEarlier(folder) == nullptr) {
+            check.Warn(L"The folder of dst does not exist: a single file's copy or move does not make it");
+            return;
+        }
+    }
+    check.Makes(target, source);
 }
 
 bool OperateFileTask::PassesOsFilter() const
@@ -189,11 +210,6 @@ bool OperateFileTask::PassesOsFilter() const
     log.Print(Info, L"%s Stop Task: %d, os version %d.%d", name.c_str(), settings.os,
               static_cast<int>(version.major), static_cast<int>(version.minor));
     return false;
-}
-
-bool OperateFileTask::ResolveTarget(std::wstring& target) const
-{
-    return ResolvePath(name, settings.dst, target, game);
 }
 
 bool OperateFileTask::RefuseProtected(const std::wstring& path) const

@@ -30,12 +30,20 @@ public:
     const Settings settings;
 
 private:
+    // What a run works on: the source, and the target of a copy or move.
+    struct Plan {
+        std::wstring path;
+        std::wstring target;
+    };
+    // The steps before the operation acts: the version filter, the source resolved (it must
+    // exist, whatever the operation), then by the operation the target resolved and the
+    // refusals. False (logged, but for a delete without src) when the task must not act.
+    [[nodiscard]] bool MakePlan(PlanSteps& steps, Plan& plan) const;
     [[nodiscard]] bool PassesOsFilter() const;
-    // The steps before an operation acts on the existing `path`: the target resolved (copy
-    // and move) and the refusals. False (logged, but for a delete without src) when it must
-    // not act.
-    [[nodiscard]] bool Prepare(const std::wstring& path, std::wstring& target) const;
-    [[nodiscard]] bool ResolveTarget(std::wstring& target) const;
+    [[nodiscard]] bool Prepare(PlanSteps& steps, Plan& plan) const;
+    // What the checker can tell of a copy's or move's target before it runs: what it makes
+    // there, or why it will fail.
+    void ExplainTarget(TaskCheck& check, const Plan& plan) const;
     [[nodiscard]] bool RefuseProtected(const std::wstring& path) const;
     [[nodiscard]] bool RefuseTargetInsideSource(const std::wstring& path, const std::wstring& target) const;
     void Copy(const std::wstring& path, const std::wstring& target) const;

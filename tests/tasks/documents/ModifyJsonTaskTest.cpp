@@ -4,6 +4,7 @@
 #include "CaseNames.h"
 #include "DocumentTaskTest.h"
 #include "LaunchArguments.h"
+#include "TaskKeys.h"
 #include "base/LaunchContext.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -99,6 +100,19 @@ TEST_F(ModifyJsonTaskTest, EditsExistingValuesAndSkipsUnresolvablePaths)
                                                      L"[Error] Json resolve path Fail: hosts[2].name",
                                                      L"[Error] Json resolve path Fail: nul",
                                                      L"[Info] json_1 ModifyJson Success, Change=5 Error=183"}));
+}
+
+// A line "[1].name=b" of gconfig.ini is a section header to the profile functions: a path that
+// begins with an array index is written with a leading ".", which the path syntax passes over.
+TEST_F(ModifyJsonTaskTest, APathBeginningWithAnIndexIsWrittenWithALeadingDot)
+{
+    WriteBytes(doc, "[{\"name\": \"x\"}, {\"name\": \"y\"}]");
+    const auto task = MakeFromSection<ModifyJsonTask>(dir / L"gconfig.ini", 1, L"json_1",
+                                                      L"src=" + doc + L"\r\n.[1].name=b\r\n[1].name=c\r\n");
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->settings.edits, (KeyValuePairs{{L".[1].name", L"b"}}));
+    (void)task->Run();
+    EXPECT_EQ(Parse(ReadBytes(doc)), Parse("[{\"name\": \"x\"}, {\"name\": \"b\"}]"));
 }
 
 TEST_F(ModifyJsonTaskTest, AllEditsFailingLeavesTheBytesUnchanged)
