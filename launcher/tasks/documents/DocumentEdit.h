@@ -4,6 +4,7 @@
 
 #include "base/Types.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kickoff {
@@ -31,6 +32,9 @@ class PlanSteps;
 // expanded. A variable that cannot be expanded (already logged) leaves the value as the
 // expansion left it.
 [[nodiscard]] std::wstring ExpandValue(const std::wstring& value);
+
+// Appends a Unicode code point (below 0x110000) as UTF-8.
+void AppendUtf8(std::string& out, std::uint32_t code);
 
 // Puts a document's original bytes back in place after a write that damaged it, and logs
 // the restore. The last error is left as it was before the call.

@@ -16,9 +16,31 @@ namespace kickoff {
 // path reaches nothing.
 const Json::Value* ApplyJsonEdit(Json::Value& root, const std::wstring& key, const std::wstring& value);
 
-// Reads and strictly parses a document; logs its own failures. `bytes` receives the file's
-// bytes as read, so that a failed write can restore them.
+// What TextHoldsValue found.
+struct JsonTextCheck {
+    bool grammar = true;  // false: the text is not JSON
+    // Why not: what breaks the grammar and at which line and column, or what would not be
+    // kept and at which path.
+    std::wstring reason;
+};
+
+// Reads `text` by the JSON grammar of the standard (no comments, numbers and escapes as the
+// grammar writes them, no raw control character in a string; when `rootMustBeContainer`, an
+// object or an array; nothing but white space after the value) and compares every value in
+// it with `value`: a number written as an integer with the same integer, any other number
+// with the same double, strings and member names byte for byte after their escapes (an
+// escaped surrogate without its other half matches nothing), each object with exactly its
+// members and each array with exactly its elements. True when the text stands for `value`
+// and nothing else: read from a document, that its parse keeps everything; read from a
+// rewrite, that printing kept everything.
+[[nodiscard]] bool TextHoldsValue(const std::string& text, const Json::Value& value, bool rootMustBeContainer,
+                                  JsonTextCheck& check);
+
+// Reads and parses a document; logs its own failures. A text that is not JSON fails with the
+// parse line (its reason goes to `notJson` when given); one whose parse would not keep every
+// value as written is refused. `bytes` receives the file's bytes as read, so that a failed
+// write can restore them.
 [[nodiscard]] bool LoadJson(const std::wstring& path, const std::wstring& taskName, Json::Value& root,
-                            std::string& bytes);
+                            std::string& bytes, std::wstring* notJson = nullptr);
 
 }  // namespace kickoff

@@ -15,6 +15,7 @@
 #include <cwchar>
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace kickoff {
 
@@ -54,15 +55,20 @@ std::wstring TrimIni(const std::wstring& text)
     return text.substr(begin, end - begin);
 }
 
-// The text of an INI file in the encodings the private-profile functions read: UTF-16LE or
-// UTF-8 after their byte-order marks, otherwise the ANSI code page.
+// The text of an INI file in the encodings the private-profile functions read: UTF-16LE,
+// UTF-16BE or UTF-8 after their byte-order marks, otherwise the ANSI code page.
 std::wstring DecodeIni(const std::string& bytes, bool& ansi)
 {
     ansi = false;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
         // An odd last byte is not part of any character.
-        return WideFromUtf16Le(bytes.substr(2, (bytes.size() - 2) / 2 * 2));
+        std::string units = bytes.substr(2, (bytes.size() - 2) / 2 * 2);
+        if (bytes[0] == '\xFE') {
+            for (std::size_t pos = 0; pos < units.size(); pos += 2) {
+                std::swap(units[pos], units[pos + 1]);
+            }
+        }
+        return WideFromUtf16Le(units);
     }
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         return Utf8ToWide(bytes.substr(3));

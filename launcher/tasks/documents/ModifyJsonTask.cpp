@@ -49,36 +49,6 @@ Json::Int ToInt32(const std::wstring& text)
     return static_cast<Json::Int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
-bool IsJsonSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// The offset just past the top-level object or array that a strict parse accepted. The
-// parser stops there without looking at the rest, which a rewrite would then drop.
-std::size_t EndOfRootValue(const std::string& bytes)
-{
-    std::size_t depth = 0;
-    bool inString = false;
-    for (std::size_t pos = 0; pos < bytes.size(); ++pos) {
-        const char c = bytes[pos];
-        if (inString) {
-            if (c == '\\') {
-                ++pos;  // the escaped character cannot end the string
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-        } else if ((c == '}' || c == ']') && depth > 0 && --depth == 0) {
-            return pos + 1;
-        }
-    }
-    return bytes.size();
-}
-
 // A path the edit may use: every index fits the parser's 32-bit index (a longer one would
 // wrap to another element), and no '%' stands where the path syntax reads an argument
 // placeholder (a member name's start, or right after '['): the task supplies no arguments.
@@ -104,6 +74,12 @@ bool IsUsablePath(const std::string& path)
     return true;
 }
 
+// A document the rewrite would change beyond the edits: nothing is written.
+void LogRefused(const std::wstring& taskName, const std::wstring& path, const std::wstring& reason)
+{
+    Logger::Instance().Print(Error, L"%s LoadJson Refused : %s, %s", taskName.c_str(), path.c_str(), reason.c_str());
+}
+
 }  // namespace
 
 Json::Value JsonValueFromText(const std::wstring& text)
@@ -123,7 +99,8 @@ Json::Value JsonValueFromText(const std::wstring& text)
     return Json::Value(WideToUtf8(unquoted));
 }
 
-bool LoadJson(const std::wstring& path, const std::wstring& taskName, Json::Value& root, std::string& bytes)
+bool LoadJson(const std::wstring& path, const std::wstring& taskName, Json::Value& root, std::string& bytes,
+              std::wstring* notJson)
 {
     Logger& log = Logger::Instance();
     if (!ReadWholeFile(path, bytes)) {
@@ -131,17 +108,26 @@ bool LoadJson(const std::wstring& path, const std::wstring& taskName, Json::Valu
                   static_cast<int>(GetLastError()));
         return false;
     }
+    JsonTextCheck check;
     try {
         Json::Reader reader(Json::Features::strictMode());
-        // Only white space may follow the value: anything else would be lost by the rewrite.
-        if (!reader.parse(bytes.data(), bytes.data() + bytes.size(), root, false) ||
-            !std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(EndOfRootValue(bytes)), bytes.end(), IsJsonSpace)) {
+        // The parser takes more than the grammar allows and stops after the value: the walk
+        // over the text is what says it is JSON and that the parse holds all of it.
+        const bool parsed = reader.parse(bytes.data(), bytes.data() + bytes.size(), root, false);
+        if (!TextHoldsValue(bytes, parsed ? root : Json::Value(), true, check) && (!parsed || !check.grammar)) {
+            if (notJson != nullptr && !check.grammar) {
+                *notJson = check.reason;
+            }
             log.Print(Error, L"%s LoadJson Parse %s : %s", taskName.c_str(), L"Fail", path.c_str());
             return false;
         }
     } catch (const std::exception& error) {
         log.Print(Error, L"%s LoadJson Parse Fail %s : exception = %s", taskName.c_str(), path.c_str(),
                   Utf8ToWide(error.what()).c_str());
+        return false;
+    }
+    if (!check.reason.empty()) {
+        LogRefused(taskName, path, check.reason);
         return false;
     }
     return true;
@@ -173,19 +159,28 @@ std::shared_ptr<Task> ModifyJsonTask::Make(std::int32_t id, const SectionReader&
 
 namespace {
 
-// What a run of the task writes: the document, its bytes as they are, and the edits applied
-// to it in memory.
+// What a run of the task writes: the document, its bytes as they are, the edits applied to
+// it in memory, and the text that then replaces the file.
 struct JsonPlan {
     std::wstring path;
     std::string original;
     Json::Value root;
     int changes = 0;
+    std::string text;
 };
 
-// The document resolved and loaded, then every edit made on it in memory, in order.
+// The document resolved and loaded, then every edit made on it in memory, in order, and the
+// edited document printed. A print that does not read back as the edited document (a
+// member name holding a NUL, a string that is not UTF-8) is refused: it would change what
+// no edit asked for.
 bool MakePlan(const ModifyJsonTask& task, PlanSteps& steps, JsonPlan& plan)
 {
-    if (!PlanDocument(steps, task.settings, plan.path) || !LoadJson(plan.path, task.name, plan.root, plan.original)) {
+    std::wstring notJson;
+    if (!PlanDocument(steps, task.settings, plan.path) ||
+        !LoadJson(plan.path, task.name, plan.root, plan.original, &notJson)) {
+        if (!notJson.empty()) {
+            steps.Note(L"Not JSON: " + notJson);
+        }
         return false;
     }
     for (const auto& [key, value] : task.settings.edits) {
@@ -200,6 +195,15 @@ bool MakePlan(const ModifyJsonTask& task, PlanSteps& steps, JsonPlan& plan)
             writer.omitEndingLineFeed();
             steps.Note(L"= " + Utf8ToWide(writer.write(*edited)));
         }
+    }
+    if (plan.changes == 0) {
+        return true;
+    }
+    plan.text = Json::StyledWriter().write(plan.root);
+    JsonTextCheck check;
+    if (!TextHoldsValue(plan.text, plan.root, false, check)) {
+        LogRefused(task.name, plan.path, check.reason);
+        return false;
     }
     return true;
 }
@@ -223,8 +227,7 @@ Next ModifyJsonTask::Run()
     const int changes = plan.changes;
     bool written = true;
     if (changes > 0) {
-        const std::string text = Json::StyledWriter().write(plan.root);
-        written = WriteDocument(name, plan.path, text, plan.original);
+        written = WriteDocument(name, plan.path, plan.text, plan.original);
     }
     Logger::Instance().Print(Info, L"%s ModifyJson %s, Change=%d Error=%d", name.c_str(),
                              written ? L"Success" : L"Fail", changes, static_cast<int>(GetLastError()));

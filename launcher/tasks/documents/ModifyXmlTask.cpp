@@ -61,72 +61,22 @@ XmlEditKey::Step ParseStep(const std::string& piece)
     return {piece.substr(0, open), IndexOf(inner)};
 }
 
-// The entity references the parser turns into characters; any other reference it keeps as
-// text, and printing then escapes its '&', so the document would come back changed.
-bool IsKnownEntity(const std::string& bytes, std::size_t amp)
+// Whether XML can hold the text at all: no control character but tab, line feed and carriage
+// return, no surrogate without its other half, no U+FFFE or U+FFFF.
+bool IsXmlText(const std::wstring& text)
 {
-    const std::size_t semicolon = bytes.find(';', amp + 1);
-    if (semicolon == std::string::npos) {
-        return false;
-    }
-    const std::string name = bytes.substr(amp + 1, semicolon - amp - 1);
-    if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") {
-        return true;
-    }
-    if (name.size() >= 2 && name[0] == '#' && name[1] == 'x') {
-        return name.size() > 2 && std::all_of(name.begin() + 2, name.end(), [](char c) {
-                   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-               });
-    }
-    return name.size() > 1 && name[0] == '#' &&
-           std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Why printing the parsed document again would not give back what the file holds, or an
-// empty text when it would.
-std::wstring UnsupportedContent(const std::string& bytes)
-{
-    const std::size_t nul = bytes.find('\0');
-    if (nul != std::string::npos && bytes.find_first_not_of('\0', nul) != std::string::npos) {
-        return L"Content After A NUL Byte";  // the parser stops at the NUL: the rest would be lost
-    }
-    const std::size_t end = nul == std::string::npos ? bytes.size() : nul;
-    struct Skip {
-        const char* open;
-        const char* close;
-    };
-    // Text in these is kept as written, '&' included.
-    constexpr Skip kVerbatim[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
-    for (std::size_t pos = 0; pos < end; ++pos) {
-        if (bytes[pos] == '<') {
-            bool skipped = false;
-            for (const Skip& skip : kVerbatim) {
-                if (bytes.compare(pos, std::strlen(skip.open), skip.open) == 0) {
-                    const std::size_t close = bytes.find(skip.close, pos + std::strlen(skip.open));
-                    pos = close == std::string::npos ? end : close + std::strlen(skip.close) - 1;
-                    skipped = true;
-                    break;
-                }
-            }
-            if (!skipped && bytes.compare(pos, 2, "<!") == 0) {
-                // A declaration such as DOCTYPE: the parser keeps it up to its first '>', so an
-                // internal subset in brackets would be cut and its tail turned into text.
-                const std::size_t close = bytes.find('>', pos);
-                const std::size_t bracket = bytes.find('[', pos);
-                if (bracket != std::string::npos && (close == std::string::npos || bracket < close)) {
-                    return L"DOCTYPE With An Internal Subset";
-                }
-                pos = close == std::string::npos ? end : close;
-            }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            ++i;
             continue;
         }
-        if (bytes[pos] == '&' && !IsKnownEntity(bytes, pos)) {
-            const std::size_t stop = std::min({bytes.find(';', pos), bytes.find_first_of(" \t\r\n<\"'", pos + 1),
-                                               pos + 32, end});
-            return L"Unknown Entity " + Utf8ToWide(bytes.substr(pos, std::min(stop + 1, end) - pos));
+        if ((c < 0x20 && c != L'\t' && c != L'\n' && c != L'\r') || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE ||
+            c == 0xFFFF) {
+            return false;
         }
     }
-    return {};
+    return true;
 }
 
 }  // namespace
@@ -143,24 +93,17 @@ XmlEditKey ParseXmlEditKey(const std::string& key)
     return parsed;
 }
 
-bool LoadXml(const std::wstring& path, const std::wstring& taskName, tinyxml2::XMLDocument& document,
-             std::string& bytes)
+bool LoadXml(const std::wstring& path, const std::wstring& taskName, XmlDocument& document, std::string& bytes)
 {
     if (!ReadWholeFile(path, bytes)) {
         Logger::Instance().Print(Error, L"%s LoadXml ReadFile %s : %s, Error = %d", taskName.c_str(), L"Fail",
                                  path.c_str(), static_cast<int>(GetLastError()));
         return false;
     }
-    const std::wstring unsupported = UnsupportedContent(bytes);
-    if (!unsupported.empty()) {
+    std::wstring refusal;
+    if (!document.Parse(bytes, refusal)) {
         Logger::Instance().Print(Error, L"%s LoadXml Refused : %s, %s", taskName.c_str(), path.c_str(),
-                                 unsupported.c_str());
-        return false;
-    }
-    document.Parse(bytes.data(), bytes.size());
-    if (document.ErrorID() != tinyxml2::XML_SUCCESS) {
-        Logger::Instance().Print(Error, L"%s LoadXml Parse %s : %s, Result=%d", taskName.c_str(), L"Fail", path.c_str(),
-                                 static_cast<int>(document.ErrorID()));
+                                 refusal.c_str());
         return false;
     }
     return true;
@@ -168,56 +111,52 @@ bool LoadXml(const std::wstring& path, const std::wstring& taskName, tinyxml2::X
 
 namespace {
 
-// The element an edit key's steps lead to, or null (logged) when a step finds none.
-tinyxml2::XMLElement* FindElement(tinyxml2::XMLDocument& document, const XmlEditKey& key)
+// The element an edit key's steps lead to, or kNone (logged) when a step finds none.
+std::uint32_t FindElement(const XmlDocument& document, const XmlEditKey& key)
 {
-    tinyxml2::XMLNode* node = &document;
-    tinyxml2::XMLElement* element = nullptr;
+    std::uint32_t element = XmlDocument::kNone;
     for (const XmlEditKey::Step& step : key.steps) {
-        element = node->FirstChildElement(step.name.c_str());
-        if (element == nullptr) {
+        element = element == XmlDocument::kNone ? document.Root(step.name) : document.FirstChild(element, step.name);
+        if (element == XmlDocument::kNone) {
             Logger::Instance().Print(Error, L"XML No Find FirstChildElement: %s", Utf8ToWide(step.name).c_str());
-            return nullptr;
+            return XmlDocument::kNone;
         }
         for (int i = 0; i < step.index; ++i) {
-            element = element->NextSiblingElement(step.name.c_str());
-            if (element == nullptr) {
+            element = document.NextSibling(element, step.name);
+            if (element == XmlDocument::kNone) {
                 Logger::Instance().Print(Error, L"XML No Find NextSiblingElement: %s", Utf8ToWide(step.name).c_str());
-                return nullptr;
+                return XmlDocument::kNone;
             }
         }
-        node = element;
     }
     return element;
 }
 
 }  // namespace
 
-XmlEditResult ApplyXmlEdit(tinyxml2::XMLDocument& document, const std::wstring& key, const std::wstring& value,
+XmlEditResult ApplyXmlEdit(XmlDocument& document, const std::wstring& key, const std::wstring& value,
                            std::string* written)
 {
     const XmlEditKey parsed = ParseXmlEditKey(WideToUtf8(key));
     if (parsed.steps.empty()) {
         return XmlEditResult::NoElementPath;  // nothing to edit
     }
-    if (!parsed.attribute.empty() &&
-        (!tinyxml2::XMLUtil::IsNameStartChar(static_cast<unsigned char>(parsed.attribute[0])) ||
-         !std::all_of(parsed.attribute.begin(), parsed.attribute.end(),
-                      [](char c) { return tinyxml2::XMLUtil::IsNameChar(static_cast<unsigned char>(c)); }))) {
+    if (!parsed.attribute.empty() && !document.CanHoldName(parsed.attribute)) {
         // No parser would read the document again with such an attribute in it.
         Logger::Instance().Print(Error, L"XML Invalid Attribute Name: %s", key.c_str());
         return XmlEditResult::Failed;
     }
-    tinyxml2::XMLElement* element = FindElement(document, parsed);
-    if (element == nullptr) {
+    const std::uint32_t element = FindElement(document, parsed);
+    if (element == XmlDocument::kNone) {
         return XmlEditResult::Failed;
     }
-    const std::string text = WideToUtf8(ExpandValue(value));
-    if (parsed.attribute.empty()) {
-        element->SetText(text.c_str());
-    } else {
-        element->SetAttribute(parsed.attribute.c_str(), text.c_str());
+    const std::wstring expanded = ExpandValue(value);
+    if (!IsXmlText(expanded)) {
+        Logger::Instance().Print(Error, L"XML Invalid Value: %s", key.c_str());
+        return XmlEditResult::Failed;
     }
+    const std::string text = WideToUtf8(expanded);
+    document.Set(element, parsed.attribute, text);
     if (written != nullptr) {
         *written = text;
     }
@@ -236,7 +175,7 @@ namespace {
 struct XmlPlan {
     std::wstring path;
     std::string original;
-    tinyxml2::XMLDocument document;
+    XmlDocument document;
     int changes = 0;
 };
 
@@ -287,11 +226,7 @@ Next ModifyXmlTask::Run()
     const int changes = plan.changes;
     bool written = true;
     if (changes > 0) {
-        tinyxml2::XMLPrinter printer;
-        plan.document.Accept(&printer);
-        // CStrSize counts the terminating zero, which is not written.
-        const std::string text(printer.CStr(), static_cast<std::size_t>(std::max(printer.CStrSize() - 1, 0)));
-        written = WriteDocument(name, plan.path, text, plan.original);
+        written = WriteDocument(name, plan.path, plan.document.Print(), plan.original);
     }
     Logger::Instance().Print(Info, L"%s ModifyXml %s, Change=%d Error=%d", name.c_str(), written ? L"Success" : L"Fail",
                              changes, static_cast<int>(GetLastError()));

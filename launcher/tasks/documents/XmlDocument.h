@@ -1,8 +1,8 @@
 #pragma once
 // The XML edit task's steps on a document, apart from the task itself.
 
-#include <tinyxml2.h>
-
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,16 +24,78 @@ struct XmlEditKey {
 
 [[nodiscard]] XmlEditKey ParseXmlEditKey(const std::string& key);
 
+// A document as its own bytes, read by a strict XML parser (expat), with its elements and the
+// edits made on it. Printing splices the edits into the bytes: everything else (white space,
+// line ends, references, quotes, comments, declarations) comes back as it was.
+class XmlDocument {
+public:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+    // Reads `bytes`: false with the reason when the document is not well-formed XML or cannot
+    // be edited in place (a UTF-16 document, an encoding this system has no code page for,
+    // elements that come from entities, entities that are not read).
+    [[nodiscard]] bool Parse(std::string bytes, std::wstring& refusal);
+
+    // The root element when its name is `name`, else kNone.
+    [[nodiscard]] std::uint32_t Root(const std::string& name) const;
+    // The first child element of `parent` named `name`, and the next sibling of that name.
+    [[nodiscard]] std::uint32_t FirstChild(std::uint32_t parent, const std::string& name) const;
+    [[nodiscard]] std::uint32_t NextSibling(std::uint32_t element, const std::string& name) const;
+
+    // Whether the document's encoding can hold `name` as an attribute name, and `value` at all.
+    [[nodiscard]] bool CanHoldName(const std::string& name) const;
+    // Sets an attribute (added after the others when the element has none of that name), or
+    // with an empty `attribute` the element's leading text: what stands between its start tag
+    // and its first child. Values are UTF-8.
+    void Set(std::uint32_t element, const std::string& attribute, const std::string& value);
+
+    // The document's bytes with the edits made.
+    [[nodiscard]] std::string Print() const;
+
+private:
+    struct Element {
+        std::uint32_t name;        // offset into names_, NUL-terminated
+        std::uint32_t attributes;  // first of its specified attributes in attributes_
+        std::uint32_t attributeCount;
+        std::uint32_t firstChild = kNone;
+        std::uint32_t nextSibling = kNone;
+        std::size_t tagBegin;  // offset of its '<'
+        std::size_t tagEnd;    // offset after the start tag's '>'
+    };
+    struct ElementEdits {
+        std::vector<std::pair<std::string, std::string>> attributes;  // name, value; in edit order
+        bool text = false;
+        std::string textValue;
+    };
+    struct Splice {
+        std::size_t offset;
+        std::size_t length;  // bytes replaced
+        std::string text;
+    };
+    class Reader;
+
+    [[nodiscard]] std::string Encode(const std::string& value, char quote) const;
+    void SpliceElement(std::uint32_t element, const ElementEdits& edits, std::vector<Splice>& splices) const;
+
+    std::string bytes_;
+    std::string names_;                    // element and attribute names, UTF-8, each ending in NUL
+    std::vector<std::uint32_t> attributes_;  // offsets into names_
+    std::vector<Element> elements_;
+    unsigned codePage_ = 0;  // of the document's encoding
+    std::map<std::uint32_t, ElementEdits> edits_;
+};
+
 // One edit of the document: the text or attribute an edit key names set to `value`, its path
 // variables expanded (the UTF-8 text written goes to `written` when given). Failed (logged)
-// when the key's element is not there or its attribute name is no XML name.
+// when the key's element is not there, its attribute name is no XML name, or the value holds
+// a character XML cannot hold.
 enum class XmlEditResult { Edited, NoElementPath, Failed };
-XmlEditResult ApplyXmlEdit(tinyxml2::XMLDocument& document, const std::wstring& key, const std::wstring& value,
+XmlEditResult ApplyXmlEdit(XmlDocument& document, const std::wstring& key, const std::wstring& value,
                            std::string* written = nullptr);
 
 // Reads and parses a document; logs its own failures. `bytes` receives the file's bytes as
 // read, so that a failed write can restore them.
-[[nodiscard]] bool LoadXml(const std::wstring& path, const std::wstring& taskName, tinyxml2::XMLDocument& document,
+[[nodiscard]] bool LoadXml(const std::wstring& path, const std::wstring& taskName, XmlDocument& document,
                            std::string& bytes);
 
 }  // namespace kickoff

@@ -1,8 +1,10 @@
 #include "tasks/documents/ModifyIniTask.h"
 
+#include "CaseNames.h"
 #include "DocumentTaskTest.h"
 #include "LaunchArguments.h"
 #include "app/TaskFactory.h"
+#include "base/TextEncoding.h"
 
 using namespace kickoff;
 using namespace kickoff::test;
@@ -142,5 +144,55 @@ TEST_F(ModifyIniTaskTest, CheckAcceptsWhatTheProfileFunctionsWrite)
     EXPECT_EQ(ReadIni(ini, L"New", L"Key"), L"??");  // the ANSI file holds what its code page can
     EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Info] ini_1 ModifyIni Success"});
 }
+
+struct IniEncodingCase {
+    const char* name;
+    std::string bom;
+    bool bigEndian;  // UTF-16 units high byte first
+    bool ansi;       // no byte-order mark: the code page
+};
+KICKOFF_CASE_NAME(IniEncodingCase, name)
+
+class IniEncodingTest : public ModifyIniTaskTest, public testing::WithParamInterface<IniEncodingCase> {
+protected:
+    std::string Encode(const std::wstring& text) const
+    {
+        if (GetParam().ansi) {
+            return WideToAnsi(text);
+        }
+        if (GetParam().bom.size() == 3) {
+            return GetParam().bom + WideToUtf8(text);
+        }
+        std::string units = Utf16LeFromWide(text);
+        if (GetParam().bigEndian) {
+            for (std::size_t pos = 0; pos + 1 < units.size(); pos += 2) {
+                std::swap(units[pos], units[pos + 1]);
+            }
+        }
+        return GetParam().bom + units;
+    }
+};
+
+// The check after the writes reads the file in each encoding the profile functions read, so an
+// edit in any of them stands; the file keeps its encoding.
+TEST_P(IniEncodingTest, EditStandsAndTheFileKeepsItsEncoding)
+{
+    const std::wstring text = GetParam().ansi ? L"[Video]\r\nWidth=800\r\nName=caf\u00e9\r\n"
+                                              : L"[Video]\r\nWidth=800\r\nName=\u6e38\u620f\r\n";
+    WriteBytes(ini, Encode(text));
+    Run({L"Video$Width=1024", L"Video$Extra=x"});
+    EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Info] ini_1 ModifyIni Success"});
+    EXPECT_EQ(ReadIni(ini, L"Video", L"Width"), L"1024");
+    EXPECT_EQ(ReadIni(ini, L"Video", L"Name"), GetParam().ansi ? L"caf\u00e9" : L"\u6e38\u620f");
+    const std::string bytes = ReadBytes(ini);
+    EXPECT_EQ(bytes.substr(0, GetParam().bom.size()), GetParam().bom);
+    EXPECT_NE(bytes.find(Encode(L"Width=1024").substr(GetParam().bom.size())), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IniEncodingTest,
+                         testing::Values(IniEncodingCase{"Ansi", "", false, true},
+                                         IniEncodingCase{"Utf8", "\xEF\xBB\xBF", false, false},
+                                         IniEncodingCase{"Utf16Le", "\xFF\xFE", false, false},
+                                         IniEncodingCase{"Utf16Be", "\xFE\xFF", true, false}));
 
 }  // namespace

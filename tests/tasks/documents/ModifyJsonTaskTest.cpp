@@ -160,10 +160,114 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnparsableJsonTest,
                                          BadDocumentCase{"TextAfterValue", "{\"a\": 1} x"},
                                          BadDocumentCase{"SecondClosingBrace", "{\"a\": 1}}"},
                                          BadDocumentCase{"NulAndMoreBytes", std::string("{\"a\": 1}\0{\"b\": 2}", 17)},
-                                         BadDocumentCase{"CommentAfterValue", "[1, \"]\"] // note"}),
+                                         BadDocumentCase{"CommentAfterValue", "[1, \"]\"] // note"},
+                                         // Text the parser takes that the JSON grammar does not: the
+                                         // rewrite would turn it into something else.
+                                         BadDocumentCase{"LeadingZero", "{\"a\": 0, \"b\": 01}"},
+                                         BadDocumentCase{"NegativeLeadingZero", "{\"a\": 0, \"b\": -01}"},
+                                         BadDocumentCase{"LoneMinus", "{\"a\": 0, \"b\": [-]}"},
+                                         BadDocumentCase{"PointWithoutDigit", "{\"a\": 0, \"b\": 2.}"},
+                                         BadDocumentCase{"PointWithoutDigitBeforeExponent", "{\"a\": 0, \"b\": 0.e1}"},
+                                         BadDocumentCase{"PointWithoutDigitSignedExponent", "{\"a\": 0, \"b\": 2.e+3}"},
+                                         BadDocumentCase{"NoDigitBeforePoint", "{\"a\": 0, \"b\": -.123}"},
+                                         BadDocumentCase{"ExponentWithoutDigits", "{\"a\": 0, \"b\": 1e}"},
+                                         BadDocumentCase{"TabInString", "{\"a\": 0, \"b\": \"x\ty\"}"},
+                                         BadDocumentCase{"LineBreakInString", "{\"a\": 0, \"b\": \"x\ny\"}"},
+                                         BadDocumentCase{"ControlByteInString", "{\"a\": 0, \"b\": \"x\x01y\"}"},
+                                         BadDocumentCase{"ControlByteInName", "{\"a\": 0, \"b\x1F\": 1}"},
+                                         BadDocumentCase{"BlockCommentInside", "{\"a\": 0, /* note */ \"b\": 1}"},
+                                         BadDocumentCase{"LineCommentInside", "{\"a\": 0,\n // note\n \"b\": 1}"},
+                                         BadDocumentCase{"CommentBeforeValue", "// note\n{\"a\": 0}"}),
                          [](const testing::TestParamInfo<BadDocumentCase>& info) {
                              return std::string(info.param.name);
                          });
+
+struct ChangedDocumentCase {
+    const char* name;
+    std::string bytes;
+    std::wstring reason;
+};
+KICKOFF_CASE_NAME(ChangedDocumentCase, name)
+
+class ChangedByRewriteTest : public ModifyJsonTaskTest, public testing::WithParamInterface<ChangedDocumentCase> {};
+
+// JSON documents whose rewrite after an edit of "x" would also change a value nobody edited:
+// refused, the bytes kept.
+TEST_P(ChangedByRewriteTest, IsRefusedAndKeepsItsBytes)
+{
+    WriteBytes(doc, GetParam().bytes);
+    Run({{L"x", L"1"}}, doc);
+    EXPECT_EQ(ReadBytes(doc), GetParam().bytes);
+    EXPECT_EQ(LogLines(),
+              std::vector<std::wstring>{L"[Error] json_1 LoadJson Refused : " + doc + L", " + GetParam().reason});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangedByRewriteTest,
+    testing::Values(
+        // Integers past 64 bits are read as doubles and written back rounded.
+        ChangedDocumentCase{"IntegerPast64Bits",
+                            "{\"x\": 0, \"big\": -237462374673276894279832749832423479823246327846}",
+                            L"Not Kept By The Rewrite: Number At big"},
+        ChangedDocumentCase{"IntegerJustPastUnsigned64Bits", "{\"x\": 0, \"n\": [18446744073709551616]}",
+                            L"Not Kept By The Rewrite: Number At n[0]"},
+        ChangedDocumentCase{"IntegerJustPastSigned64Bits", "{\"x\": 0, \"n\": -9223372036854775809}",
+                            L"Not Kept By The Rewrite: Number At n"},
+        // The printer cuts a member name at its NUL.
+        ChangedDocumentCase{"NulInMemberName", "{\"x\": 0, \"a\\u0000b\": 1}", L"Not Kept By The Rewrite: Member At a"},
+        // Escaped surrogates without their other half stand for no character.
+        ChangedDocumentCase{"LoneLowSurrogate", "{\"x\": 0, \"s\": \"\\uDC00\"}", L"Not Kept By The Rewrite: String At s"},
+        ChangedDocumentCase{"HighSurrogateBeforeOtherEscape", "{\"x\": 0, \"s\": \"\\uD800\\u0041\"}",
+                            L"Not Kept By The Rewrite: String At s"},
+        ChangedDocumentCase{"LoneSurrogateInName", "{\"x\": 0, \"\\uDC00\": 1}",
+                            L"Not Kept By The Rewrite: Member At \\uDC00"},
+        // Bytes that are no UTF-8 are printed as replacement characters.
+        ChangedDocumentCase{"InvalidUtf8", "{\"x\": 0, \"s\": [\"ok\", \"\xFF\xFE\"]}",
+                            L"Not Kept By The Rewrite: String At s[1]"},
+        ChangedDocumentCase{"Utf8EncodedSurrogate", "{\"x\": 0, \"s\": \"\xED\xA0\x80\"}",
+                            L"Not Kept By The Rewrite: String At s"},
+        ChangedDocumentCase{"OverlongUtf8", "{\"x\": 0, \"s\": \"\xC0\xAF\"}", L"Not Kept By The Rewrite: String At s"},
+        // Only the last of two members of one name would be written.
+        ChangedDocumentCase{"DuplicateMember", "{\"x\": 0, \"d\": {\"a\": 1, \"a\": 2}}",
+                            L"Not Kept By The Rewrite: Number At d.a"},
+        ChangedDocumentCase{"DuplicateMemberOfOneValue", "{\"x\": 0, \"d\": {\"a\": 1, \"a\": 1}}",
+                            L"Not Kept By The Rewrite: Members At d"}));
+
+struct KeptDocumentCase {
+    const char* name;
+    std::string bytes;
+};
+KICKOFF_CASE_NAME(KeptDocumentCase, name)
+
+class KeptByRewriteTest : public ModifyJsonTaskTest, public testing::WithParamInterface<KeptDocumentCase> {};
+
+// Documents the rewrite keeps (numbers as the same integer or double, strings after their
+// escapes): an edit of "x" changes "x" and nothing else.
+TEST_P(KeptByRewriteTest, EditsAndKeepsEveryOtherValue)
+{
+    WriteBytes(doc, GetParam().bytes);
+    Run({{L"x", L"1"}}, doc);
+    EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Info] json_1 ModifyJson Success, Change=1 Error=183"});
+    Json::Value expected = Parse(GetParam().bytes);
+    expected["x"] = 1;
+    EXPECT_EQ(Parse(ReadBytes(doc)), expected) << ReadBytes(doc);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptByRewriteTest,
+    testing::Values(
+        KeptDocumentCase{"Integers", "{\"x\": 0, \"n\": [0, -0, 7, -7, 2147483648, -2147483649, 9223372036854775807, "
+                                     "-9223372036854775808, 18446744073709551615]}"},
+        KeptDocumentCase{"Reals", "{\"x\": 0, \"r\": [0.0, -0.0, 1.5, -1.5e3, 1E+2, 2e-3, 0.1, 1e300, "
+                                  "123456789012345678901234567890.5, 5e-324]}"},
+        KeptDocumentCase{"Escapes", "{\"x\": 0, \"s\": \"\\\" \\\\ \\/ \\b \\f \\n \\r \\t \\u00e9 \\u0000 "
+                                    "\\ud83d\\ude00 \\u001F\"}"},
+        KeptDocumentCase{"EscapedName", "{\"x\": 0, \"\\u00e9t\\u00e9\": 1, \"a\\\"b\": 2}"},
+        KeptDocumentCase{"RawUtf8", "{\"x\": 0, \"\xE6\xB8\xB8\": \"\xE6\x88\x8F \xF0\x9F\x98\x80 \xC3\xA9\"}"},
+        KeptDocumentCase{"Literals", "{\"x\": 0, \"l\": [true, false, null, {}, [], \"\"]}"},
+        KeptDocumentCase{"Nested", "{\"x\": 0, \"a\": [[[{\"b\": [{\"c\": {}}]}]]]}"},
+        KeptDocumentCase{"WhiteSpace", " \r\n\t{ \"x\" :0 ,\"y\"\t:\r\n[ 1 , 2 ]\n}\r\n "},
+        KeptDocumentCase{"MembersOutOfOrder", "{\"z\": 1, \"x\": 0, \"a\": 2}"}));
 
 TEST_F(ModifyJsonTaskTest, WhiteSpaceAfterTheValueIsAccepted)
 {

@@ -5,6 +5,8 @@
 #include "DocumentTaskTest.h"
 #include "LaunchArguments.h"
 
+#include <tinyxml2.h>
+
 using namespace kickoff;
 using namespace kickoff::test;
 
@@ -169,11 +171,11 @@ TEST_F(ModifyXmlTaskTest, UnparsableOrUnreadableDocumentsAreLogged)
     WriteBytes(doc, "<a><b></a>");
     Run({{L"a@v", L"1"}}, doc);
     Run({{L"a@v", L"1"}}, dir / L"missing.xml");
-    const std::vector<std::wstring> lines = LogLines();
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], L"[Error] xml_1 LoadXml Parse Fail : " + doc + L", Result=13");
-    EXPECT_EQ(lines[1].rfind(L"[Error] xml_1 LoadXml Parse Fail : " + doc + L", Result=", 0), 0u);
-    EXPECT_EQ(lines[2], L"[Error] xml_1 File Not Exist: " + dir.path() + L"missing.xml");
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::wstring>{
+                  L"[Error] xml_1 LoadXml Refused : " + doc + L", Not Well-Formed: no element found, Line 1, Column 1",
+                  L"[Error] xml_1 LoadXml Refused : " + doc + L", Not Well-Formed: mismatched tag, Line 1, Column 9",
+                  L"[Error] xml_1 File Not Exist: " + dir.path() + L"missing.xml"}));
     EXPECT_EQ(ReadBytes(doc), "<a><b></a>");
 }
 
@@ -186,9 +188,9 @@ KICKOFF_CASE_NAME(RefusedXmlCase, name)
 
 class RefusedXmlTest : public ModifyXmlTaskTest, public testing::WithParamInterface<RefusedXmlCase> {};
 
-// Documents the parser reads without complaint but would print back changed: they are refused
-// and keep their bytes.
-TEST_P(RefusedXmlTest, DocumentThatWouldComeBackChangedIsLeftAlone)
+// Documents that are not well-formed XML, or that an edit in place cannot reach: refused, and
+// they keep their bytes.
+TEST_P(RefusedXmlTest, DocumentIsLeftAlone)
 {
     WriteBytes(doc, GetParam().bytes);
     Run({{L"r@v", L"1"}}, doc);
@@ -200,26 +202,172 @@ TEST_P(RefusedXmlTest, DocumentThatWouldComeBackChangedIsLeftAlone)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedXmlTest,
     testing::Values(
-        RefusedXmlCase{"NulThenMore", std::string("<r v=\"0\"/>\0<more/>", 17), L"Content After A NUL Byte"},
-        RefusedXmlCase{"DoctypeSubset", "<!DOCTYPE r [<!ENTITY e \"x\">]>\n<r v=\"0\">&e;</r>",
-                       L"DOCTYPE With An Internal Subset"},
-        RefusedXmlCase{"UnknownEntityInText", "<r v=\"0\">a &bogus; b</r>", L"Unknown Entity &bogus;"},
-        RefusedXmlCase{"UnknownEntityInAttribute", "<r v=\"0\" w=\"&nbsp;\"/>", L"Unknown Entity &nbsp;"},
-        RefusedXmlCase{"CapitalHexReference", "<r v=\"0\">&#X41;</r>", L"Unknown Entity &#X41;"},
-        RefusedXmlCase{"BareAmpersand", "<r v=\"0\">fish & chips</r>", L"Unknown Entity & "}));
+        RefusedXmlCase{"NulThenMore", std::string("<r v=\"0\"/>\0<more/>", 17),
+                       L"Not Well-Formed: not well-formed (invalid token), Line 1, Column 11"},
+        RefusedXmlCase{"UnknownEntityInText", "<r v=\"0\">a &bogus; b</r>",
+                       L"Not Well-Formed: undefined entity, Line 1, Column 12"},
+        // The parser places a wrong reference in an attribute at its start tag.
+        RefusedXmlCase{"UnknownEntityInAttribute", "<r v=\"0\" w=\"&nbsp;\"/>",
+                       L"Not Well-Formed: undefined entity, Line 1, Column 1"},
+        RefusedXmlCase{"CapitalHexReference", "<r v=\"0\">&#X41;</r>",
+                       L"Not Well-Formed: not well-formed (invalid token), Line 1, Column 12"},
+        RefusedXmlCase{"BareAmpersand", "<r v=\"0\">fish & chips</r>",
+                       L"Not Well-Formed: not well-formed (invalid token), Line 1, Column 16"},
+        // The XML declaration.
+        RefusedXmlCase{"DeclarationWithoutVersion", "<?xml encoding=\"UTF-8\"?><r v=\"0\"/>",
+                       L"Not Well-Formed: XML declaration not well-formed, Line 1, Column 7"},
+        RefusedXmlCase{"DeclarationWithVersionTwo", "<?xml version=\"2.0\"?><r v=\"0\"/>",
+                       L"Not Well-Formed: XML declaration with version 2.0, Line 1, Column 1"},
+        RefusedXmlCase{"DeclarationWithVersionWithoutPoint", "<?xml version=\"1\"?><r v=\"0\"/>",
+                       L"Not Well-Formed: XML declaration with version 1, Line 1, Column 1"},
+        RefusedXmlCase{"DeclarationWithBadEncodingName", "<?xml version=\"1.0\" encoding=\"#utf\"?><r v=\"0\"/>",
+                       L"Not Well-Formed: XML declaration not well-formed, Line 1, Column 31"},
+        RefusedXmlCase{"DeclarationWithMixedQuotes", "<?xml version=\"1.0'?><r v=\"0\"/>",
+                       L"Not Well-Formed: XML declaration not well-formed, Line 1, Column 19"},
+        RefusedXmlCase{"DeclarationInWrongOrder", "<?xml encoding=\"UTF-8\" version=\"1.0\"?><r v=\"0\"/>",
+                       L"Not Well-Formed: XML declaration not well-formed, Line 1, Column 7"},
+        RefusedXmlCase{"StandaloneMaybe", "<?xml version=\"1.0\" standalone=\"maybe\"?><r v=\"0\"/>",
+                       L"Not Well-Formed: XML declaration not well-formed, Line 1, Column 33"},
+        RefusedXmlCase{"DeclarationNotAtStart", "<!-- c --><?xml version=\"1.0\"?><r v=\"0\"/>",
+                       L"Not Well-Formed: XML or text declaration not at start of entity, Line 1, Column 11"},
+        RefusedXmlCase{"DeclarationInsideRoot", "<r v=\"0\"><?xml?></r>",
+                       L"Not Well-Formed: XML or text declaration not at start of entity, Line 1, Column 10"},
+        // Characters XML forbids, raw or as references.
+        RefusedXmlCase{"FormFeed", "<r v=\"0\">a\x0C" "b</r>",
+                       L"Not Well-Formed: not well-formed (invalid token), Line 1, Column 11"},
+        RefusedXmlCase{"Escape", "<r v=\"0\">\x1B</r>", L"Not Well-Formed: not well-formed (invalid token), Line 1, Column 10"},
+        RefusedXmlCase{"RawFFFF", "<r v=\"0\">\xEF\xBF\xBF</r>",
+                       L"Not Well-Formed: not well-formed (invalid token), Line 1, Column 10"},
+        RefusedXmlCase{"ReferenceToControl", "<r v=\"0\">&#5;</r>",
+                       L"Not Well-Formed: reference to invalid character number, Line 1, Column 10"},
+        RefusedXmlCase{"ReferenceToFFFE", "<r v=\"0\">&#xFFFE;</r>",
+                       L"Not Well-Formed: reference to invalid character number, Line 1, Column 10"},
+        RefusedXmlCase{"ReferenceToSurrogate", "<r v=\"0\">&#xD800;</r>",
+                       L"Not Well-Formed: reference to invalid character number, Line 1, Column 10"},
+        RefusedXmlCase{"ReferencePast10FFFF", "<r v=\"0\">&#x110000;</r>",
+                       L"Not Well-Formed: reference to invalid character number, Line 1, Column 10"},
+        RefusedXmlCase{"ReferenceToControlInAttribute", "<r v=\"0\" w=\"&#1;\"/>",
+                       L"Not Well-Formed: reference to invalid character number, Line 1, Column 13"},
+        // What stands outside the root, and tags.
+        RefusedXmlCase{"TwoRoots", "<r v=\"0\"/><r/>", L"Not Well-Formed: junk after document element, Line 1, Column 11"},
+        RefusedXmlCase{"TextAfterRoot", "<r v=\"0\"/>x", L"Not Well-Formed: junk after document element, Line 1, Column 11"},
+        RefusedXmlCase{"CdataAfterRoot", "<r v=\"0\"/><![CDATA[x]]>",
+                       L"Not Well-Formed: junk after document element, Line 1, Column 11"},
+        RefusedXmlCase{"ReferenceAfterRoot", "<r v=\"0\"/>&#65;",
+                       L"Not Well-Formed: not well-formed (invalid token), Line 1, Column 11"},
+        RefusedXmlCase{"EndTagWithSlash", "<r v=\"0\"></r/>",
+                       L"Not Well-Formed: not well-formed (invalid token), Line 1, Column 13"},
+        RefusedXmlCase{"DoctypeOpenedWithBrace", "<!DOCTYPE r { ]>\n<r v=\"0\"/>",
+                       L"Not Well-Formed: not well-formed (invalid token), Line 1, Column 13"},
+        RefusedXmlCase{"DoctypeWithoutName", "<!DOCTYPE>\n<r v=\"0\"/>",
+                       L"Not Well-Formed: not well-formed (invalid token), Line 1, Column 10"},
+        RefusedXmlCase{"DoubleHyphenInComment", "<!-- a -- b --><r v=\"0\"/>",
+                       L"Not Well-Formed: not well-formed (invalid token), Line 1, Column 10"},
+        RefusedXmlCase{"CdataEndInText", "<r v=\"0\">a ]]> b</r>",
+                       L"Not Well-Formed: not well-formed (invalid token), Line 1, Column 14"},
+        RefusedXmlCase{"NestedCdata", "<r v=\"0\"><![CDATA[ <![CDATA[ x ]]> ]]></r>",
+                       L"Not Well-Formed: not well-formed (invalid token), Line 1, Column 38"},
+        RefusedXmlCase{"LessThanInAttribute", "<r v=\"0\" w=\"a<b\"/>",
+                       L"Not Well-Formed: not well-formed (invalid token), Line 1, Column 14"},
+        RefusedXmlCase{"NoBlankBetweenAttributes", "<r v=\"0\"w=\"1\"/>",
+                       L"Not Well-Formed: not well-formed (invalid token), Line 1, Column 9"},
+        RefusedXmlCase{"EmptyProcessingInstruction", "<?" "?><r v=\"0\"/>",
+                       L"Not Well-Formed: not well-formed (invalid token), Line 1, Column 3"},
+        RefusedXmlCase{"TargetThatIsNoName", "<?pitarget+++?><r v=\"0\"/>",
+                       L"Not Well-Formed: not well-formed (invalid token), Line 1, Column 11"},
+        RefusedXmlCase{"NameStartingWithCombiningCharacter", "<r v=\"0\"><\xCC\x80" "a/></r>",
+                       L"Not Well-Formed: not well-formed (invalid token), Line 1, Column 11"},
+        // Well-formed, but not editable in place.
+        RefusedXmlCase{"Utf16", "\xFF\xFE<\0r\0/\0>\0", L"Encoding Not Supported: UTF-16"},
+        RefusedXmlCase{"EncodingWithoutCodePage", "<?xml version=\"1.0\" encoding=\"x-unknown\"?><r v=\"0\"/>",
+                       L"Encoding Not Supported: x-unknown"},
+        RefusedXmlCase{"ElementFromEntity", "<!DOCTYPE r [<!ENTITY e \"<x/>\">]><r v=\"0\">&e;</r>",
+                       L"Element From An Entity: x"},
+        RefusedXmlCase{"ExternalEntity", "<!DOCTYPE r [<!ENTITY e SYSTEM \"e.xml\">]><r v=\"0\">&e;</r>",
+                       L"Entity Not Read: e.xml"},
+        RefusedXmlCase{"EntityOfAnUnreadSubset", "<!DOCTYPE r SYSTEM \"r.dtd\"><r v=\"0\">&e;</r>",
+                       L"Entity Not Read: e"}));
+
+struct KeptXmlCase {
+    const char* name;
+    std::string bytes;
+    std::wstring key;
+    std::wstring value;
+    std::string expected;  // the whole file after the edit
+};
+KICKOFF_CASE_NAME(KeptXmlCase, name)
+
+class KeptXmlTest : public ModifyXmlTaskTest, public testing::WithParamInterface<KeptXmlCase> {};
+
+// Well-formed documents come back with the edit and nothing else changed: white space, line
+// ends, references, quotes, declarations and processing instructions stay as written.
+TEST_P(KeptXmlTest, ComesBackWithOnlyTheEdit)
+{
+    WriteBytes(doc, GetParam().bytes);
+    Run({{GetParam().key, GetParam().value}}, doc);
+    EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Info] xml_1 ModifyXml Success, Change=1 Error=183"});
+    EXPECT_EQ(ReadBytes(doc), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptXmlTest,
+    testing::Values(
+        KeptXmlCase{"ReferencesToBlanksInAttribute", "<r v=\"0\" w=\"a&#9;b&#10;c&#13;d\"/>", L"r@v", L"1",
+                    "<r v=\"1\" w=\"a&#9;b&#10;c&#13;d\"/>"},
+        KeptXmlCase{"CarriageReturnReferenceInText", "<r v=\"0\">a&#13;b</r>", L"r@v", L"1", "<r v=\"1\">a&#13;b</r>"},
+        KeptXmlCase{"BlankContent", "<r v=\"0\"> </r>", L"r@v", L"1", "<r v=\"1\"> </r>"},
+        KeptXmlCase{"TrailingBlankInMixedContent", "<r v=\"0\">a <b/> </r>", L"r@v", L"1", "<r v=\"1\">a <b/> </r>"},
+        KeptXmlCase{"LineBreaksBetweenCdata", "<r v=\"0\"><![CDATA[a]]>\n<![CDATA[b]]>\n</r>", L"r@v", L"1",
+                    "<r v=\"1\"><![CDATA[a]]>\n<![CDATA[b]]>\n</r>"},
+        KeptXmlCase{"OwnIndentation", "<r v=\"0\">\n\t<a>\n\t\t<b/>\n\t</a>\n</r>\n", L"r/a/b@c", L"2",
+                    "<r v=\"0\">\n\t<a>\n\t\t<b c=\"2\"/>\n\t</a>\n</r>\n"},
+        KeptXmlCase{"CrLfLineEnds", "<?xml version=\"1.0\"?>\r\n<r v=\"0\">\r\n  <a/>\r\n</r>\r\n", L"r/a", L"t",
+                    "<?xml version=\"1.0\"?>\r\n<r v=\"0\">\r\n  <a>t</a>\r\n</r>\r\n"},
+        KeptXmlCase{"SingleQuotes", "<r v='0' w='\"'/>", L"r@v", L"it's", "<r v='it&apos;s' w='\"'/>"},
+        KeptXmlCase{"EmptyPairStays", "<r v=\"0\"><a></a></r>", L"r@v", L"1", "<r v=\"1\"><a></a></r>"},
+        KeptXmlCase{"EntitiesAndReferencesStay", "<r v=\"0\" w=\"&lt;&amp;&#65;&#x42;\">&quot;&apos;&gt;&#x263A;</r>",
+                    L"r@v", L"1", "<r v=\"1\" w=\"&lt;&amp;&#65;&#x42;\">&quot;&apos;&gt;&#x263A;</r>"},
+        KeptXmlCase{"InternalSubsetWithTextEntity", "<!DOCTYPE r [\n<!ENTITY e \"x\">\n]>\n<r v=\"0\">&e;</r>", L"r@v",
+                    L"1", "<!DOCTYPE r [\n<!ENTITY e \"x\">\n]>\n<r v=\"1\">&e;</r>"},
+        // Processing instructions anywhere.
+        KeptXmlCase{"InstructionsInAndAfterTheRoot", "<!-- c --><?pi a?>\n<r v=\"0\"><?pi b?></r>\n<?pi c?>", L"r@v",
+                    L"1", "<!-- c --><?pi a?>\n<r v=\"1\"><?pi b?></r>\n<?pi c?>"},
+        // Values: markup and blanks escaped where a parser would read them otherwise.
+        KeptXmlCase{"NewAttributeAfterTheOthers", "<r w=\"0\" />", L"r@v", L"a<b&\"c\td", "<r w=\"0\" v=\"a&lt;b&amp;&quot;c&#9;d\" />"},
+        KeptXmlCase{"TextIntoEmptyElement", "<r>\n<a x=\"1\"/>\n</r>", L"r/a", L"a]]>b\r",
+                    "<r>\n<a x=\"1\">a]]&gt;b&#13;</a>\n</r>"},
+        KeptXmlCase{"TextReplacesOnlyLeadingText", "<r>old<!--c-->tail<a/></r>", L"r", L"new",
+                    "<r>new<!--c-->tail<a/></r>"},
+        // Encodings: a value is written in the document's own, what it cannot hold as references.
+        KeptXmlCase{"Latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r v=\"\xE9\"/>", L"r@v",
+                    L"\u00e8\u6e38", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r v=\"\xE8&#28216;\"/>"},
+        KeptXmlCase{"Gbk", "<?xml version=\"1.0\" encoding=\"GBK\"?><r v=\"\xD3\xCE\">\xCF\xB7</r>", L"r@v",
+                    L"\u6e38\u620f", "<?xml version=\"1.0\" encoding=\"GBK\"?><r v=\"\xD3\xCE\xCF\xB7\">\xCF\xB7</r>"},
+        KeptXmlCase{"Ascii", "<?xml version='1.0' encoding='US-ASCII'?><r v='0'/>", L"r@v", L"\u00e9",
+                    "<?xml version='1.0' encoding='US-ASCII'?><r v='&#233;'/>"},
+        KeptXmlCase{"Utf8BeyondTheBasicPlane", "<r v=\"0\"/>", L"r@v", L"\U0001F600", "<r v=\"\xF0\x9F\x98\x80\"/>"}));
 
 TEST_F(ModifyXmlTaskTest, KnownEntitiesAndAmpersandsInCommentsAndCdataAreKept)
 {
-    WriteBytes(doc, "<?pi e & f?>\n<!DOCTYPE r>\n<r v=\"0\" w=\"&lt;&amp;&#65;&#x42;\"><!-- a & b --><![CDATA[c & d]]>&quot;"
-                    "&apos;&gt;</r>");
+    const std::string before = "<?pi e & f?>\n<!DOCTYPE r>\n<r v=\"0\" w=\"&lt;&amp;&#65;&#x42;\"><!-- a & b -->"
+                               "<![CDATA[c & d]]>&quot;&apos;&gt;</r>";
+    WriteBytes(doc, before);
     Run({{L"r@v", L"1"}}, doc);
     EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"[Info] xml_1 ModifyXml Success, Change=1 Error=183"});
-    const std::string text = ReadBytes(doc);
-    EXPECT_NE(text.find("<!DOCTYPE r>"), std::string::npos) << text;
-    EXPECT_NE(text.find("v=\"1\" w=\"&lt;&amp;AB\""), std::string::npos) << text;
-    EXPECT_NE(text.find("<!-- a & b -->"), std::string::npos) << text;
-    EXPECT_NE(text.find("<![CDATA[c & d]]>"), std::string::npos) << text;
-    EXPECT_NE(text.find("<?pi e & f?>"), std::string::npos) << text;
+    std::string after = before;
+    after.replace(after.find("v=\"0\""), 5, "v=\"1\"");
+    EXPECT_EQ(ReadBytes(doc), after);
+}
+
+TEST_F(ModifyXmlTaskTest, ValuesXmlCannotHoldAreRefused)
+{
+    WriteBytes(doc, kList);
+    Run({{L"list/item@id", L"a\x01" L"b"}, {L"list/item", L"\xFFFF"}, {L"list/item@id", L"\xD800"}}, doc);
+    EXPECT_EQ(ReadBytes(doc), kList);
+    EXPECT_EQ(LogLines(), (std::vector<std::wstring>{L"[Error] XML Invalid Value: list/item@id",
+                                                     L"[Error] XML Invalid Value: list/item",
+                                                     L"[Error] XML Invalid Value: list/item@id",
+                                                     L"[Info] xml_1 ModifyXml Success, Change=0 Error=0"}));
 }
 
 TEST_F(ModifyXmlTaskTest, WriteRefusedAtTheOpenLeavesTheFileAloneWithoutARestore)
