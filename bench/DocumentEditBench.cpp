@@ -1,12 +1,15 @@
 // Cost of the JSON and XML edit tasks on 5 MB documents with 100 edits each, against
 // loading and printing the same document with the same library and nothing else (read the
-// file, parse, print, write the file). Runs both alternately and prints medians and ratios.
+// file, parse, print, write the file). The XML task reads with expat and writes its edits
+// into the file's own bytes: its reference is expat's parse and writing the bytes, and, as
+// before, tinyxml2's parse and print. Runs all alternately and prints medians and ratios.
 #include "Timing.h"
 #include "base/WholeFile.h"
 #include "base/Logger.h"
 #include "tasks/documents/ModifyJsonTask.h"
 #include "tasks/documents/ModifyXmlTask.h"
 
+#include <expat.h>
 #include <json/json.h>
 #include <tinyxml2.h>
 
@@ -106,7 +109,16 @@ int main(int argc, char** argv)
         Write(xmlPath, std::string(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() - 1)));
     };
 
-    std::vector<double> jsonTaskTimes, jsonReferenceTimes, xmlTaskTimes, xmlReferenceTimes;
+    auto expatReference = [&] {
+        std::string bytes;
+        (void)ReadWholeFile(xmlPath, bytes);
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE);
+        XML_ParserFree(parser);
+        Write(xmlPath, bytes);
+    };
+
+    std::vector<double> jsonTaskTimes, jsonReferenceTimes, xmlTaskTimes, xmlReferenceTimes, expatReferenceTimes;
     for (int round = 0; round < rounds; ++round) {
         // Every measured run starts from the same generated document.
         Write(jsonPath, json);
@@ -117,12 +129,15 @@ int main(int argc, char** argv)
         xmlTaskTimes.push_back(Seconds([&] { xmlTask.Run(); }));
         Write(xmlPath, xml);
         xmlReferenceTimes.push_back(Seconds(xmlReference));
+        Write(xmlPath, xml);
+        expatReferenceTimes.push_back(Seconds(expatReference));
     }
     DeleteFileW(jsonPath.c_str());
     DeleteFileW(xmlPath.c_str());
 
     const Row rows[] = {{"json", Median(jsonTaskTimes), Median(jsonReferenceTimes)},
-                        {"xml", Median(xmlTaskTimes), Median(xmlReferenceTimes)}};
+                        {"xml", Median(xmlTaskTimes), Median(expatReferenceTimes)},
+                        {"xml/tiny", Median(xmlTaskTimes), Median(xmlReferenceTimes)}};
     std::printf("document  size MB  edits  rounds  task ms  load+print ms  ratio (target <= 1.50)\n");
     for (const Row& row : rows) {
         const double size = (row.name[0] == 'j' ? json.size() : xml.size()) / 1e6;
