@@ -360,17 +360,39 @@ private:
         return true;
     }
 
-    bool Object(const Json::Value* value, int depth)
+    // Past an opening brace or bracket: not JSON when nested too deep; a value of another
+    // type differs and is walked on without.
+    bool Open(const Json::Value*& value, Json::ValueType type, int depth)
     {
         if (depth > kMaxJsonDepth) {
             return NotJson(L"Nested Too Deep");
         }
         ++pos_;
-        if (value != nullptr && value->type() != Json::objectValue) {
+        if (value != nullptr && value->type() != type) {
             Differs(L"Value");
             value = nullptr;
         }
         SkipSpace();
+        return true;
+    }
+
+    // After a member or an element: a comma (`more`) or the closing character.
+    bool NextOrClose(char close, const wchar_t* what, bool& more)
+    {
+        SkipSpace();
+        more = pos_ != end_ && *pos_ == ',';
+        if (more) {
+            ++pos_;
+            return true;
+        }
+        return Expect(close, what);
+    }
+
+    bool Object(const Json::Value* value, int depth)
+    {
+        if (!Open(value, Json::objectValue, depth)) {
+            return false;
+        }
         Json::ArrayIndex members = 0;
         if (pos_ != end_ && *pos_ == '}') {
             ++pos_;
@@ -398,15 +420,13 @@ private:
                 }
                 path_.pop_back();
                 ++members;
-                SkipSpace();
-                if (pos_ != end_ && *pos_ == ',') {
-                    ++pos_;
-                    continue;
-                }
-                if (!Expect('}', L"Comma Or Closing Brace Missing")) {
+                bool more = false;
+                if (!NextOrClose('}', L"Comma Or Closing Brace Missing", more)) {
                     return false;
                 }
-                break;
+                if (!more) {
+                    break;
+                }
             }
         }
         // Every member written was found; as many as the value holds means none was written
@@ -419,19 +439,13 @@ private:
 
     bool Array(const Json::Value* value, int depth)
     {
-        if (depth > kMaxJsonDepth) {
-            return NotJson(L"Nested Too Deep");
-        }
-        ++pos_;
-        if (value != nullptr && value->type() != Json::arrayValue) {
-            Differs(L"Value");
-            value = nullptr;
+        if (!Open(value, Json::arrayValue, depth)) {
+            return false;
         }
         Json::Value::const_iterator element;
         if (value != nullptr) {
             element = value->begin();
         }
-        SkipSpace();
         std::size_t index = 0;
         if (pos_ != end_ && *pos_ == ']') {
             ++pos_;
@@ -452,15 +466,13 @@ private:
                     return false;
                 }
                 path_.pop_back();
-                SkipSpace();
-                if (pos_ != end_ && *pos_ == ',') {
-                    ++pos_;
-                    continue;
-                }
-                if (!Expect(']', L"Comma Or Closing Bracket Missing")) {
+                bool more = false;
+                if (!NextOrClose(']', L"Comma Or Closing Bracket Missing", more)) {
                     return false;
                 }
-                break;
+                if (!more) {
+                    break;
+                }
             }
         }
         if (value != nullptr && element != value->end()) {
