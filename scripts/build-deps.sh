@@ -2,7 +2,15 @@
 # Builds the third-party libraries (jsoncpp, tinyxml2, minizip, expat, GoogleTest) as static mingw
 # libraries from Debian's source packages into a prefix inside the build tree.
 # Usage: build-deps.sh TRIPLE PREFIX   (TRIPLE: x86_64-w64-mingw32 or i686-w64-mingw32)
-# A prefix that is complete (stamp file present) is reused as it is.
+#
+# The prefix is kept for the machine too, in KICKOFF_DEPS_CACHE (default
+# /var/cache/kickoff/deps; empty: no cache), under a key of everything that goes into it: this
+# recipe, the minizip build and the toolchain file, the versions of the compilers, binutils,
+# mingw headers, zlib, GoogleTest and CMake, and the versions of the four source packages
+# apt-get would fetch. A clone on the same machine copies a cached prefix of the same key
+# instead of building it (the prefix is 3 MB and relocatable).
+# A prefix that is complete is reused as it is: its stamp holds the key it was built for and
+# is rebuilt when the key differs; an empty stamp (made before keys were kept) is taken as is.
 set -euo pipefail
 
 triple=$1
@@ -14,14 +22,47 @@ case "$triple" in
   *) echo "build-deps: unknown triple $triple" >&2; exit 2 ;;
 esac
 
-# The stamp's number goes up whenever the set of libraries changes, so older prefixes are built again.
+# The key of what goes into the prefix (empty when it cannot be told: then nothing is cached).
+deps_key() {
+  local arch=${triple%%-*}
+  arch=${arch/_/-}
+  {
+    cat "$root/scripts/build-deps.sh" "$toolchain" "$root/cmake/minizip/CMakeLists.txt"
+    dpkg-query -W -f '${Package} ${Version}\n' "g++-mingw-w64-$arch-posix" "gcc-mingw-w64-$arch-posix" \
+      "binutils-mingw-w64-$arch" "mingw-w64-$arch-dev" libz-mingw-w64-dev googletest cmake
+    apt-cache showsrc tinyxml2 libjsoncpp minizip expat | grep -E '^(Package|Version):'
+  } 2>/dev/null | sha256sum | cut -c1-16
+}
+key=$(deps_key)
+if ! apt-cache showsrc minizip 2>/dev/null | grep -q '^Version:'; then
+  key=""  # without the sources' versions the key would not tell a change of them
+fi
+
+# The stamp's number goes up whenever the set of libraries changes, so older prefixes are built
+# again; the stamp holds the key.
 stamp=$prefix/.complete-v2
-if [ -f "$stamp" ]; then
+if [ -f "$stamp" ] && { [ ! -s "$stamp" ] || [ "$(cat "$stamp")" = "$key" ]; }; then
   exit 0
 fi
 
+cache=${KICKOFF_DEPS_CACHE-/var/cache/kickoff/deps}
+entry=""
+if [ -n "$cache" ] && [ -n "$key" ] && mkdir -p "$cache" 2>/dev/null && [ -w "$cache" ]; then
+  entry=$cache/$triple-$key
+  # One build per key at a time on the machine; a second run waits and then copies.
+  exec 8>"$entry.lock"
+  flock 8
+  if [ -f "$entry/.complete-v2" ]; then
+    echo "build-deps: $triple libraries from the machine's cache ($entry)"
+    rm -rf "$prefix"
+    mkdir -p "$(dirname "$prefix")"
+    cp -a "$entry" "$prefix"
+    exit 0
+  fi
+fi
+
 work=$prefix.work
-rm -rf "$work"
+rm -rf "$work" "$prefix"
 mkdir -p "$work/src" "$prefix"
 
 # A source package whose newest version the mirror does not serve (a security update listed
@@ -69,4 +110,9 @@ build expat "$expat_src" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT
 build googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=ON
 
 rm -rf "$work"
-touch "$stamp"
+printf '%s' "$key" > "$stamp"
+if [ -n "$entry" ]; then
+  rm -rf "$entry.new"
+  cp -a "$prefix" "$entry.new"
+  mv "$entry.new" "$entry"
+fi

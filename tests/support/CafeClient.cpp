@@ -134,6 +134,9 @@ void CafeClient::StartMenuProcess(const std::wstring& exeName)
 
 void CafeClient::CreateService(const std::wstring& serviceName)
 {
+    // A service of this name that is left from an interrupted run (a case stopped at its
+    // time-out) goes first; RemoveAll knows only the client's own names.
+    DeleteServiceNamed(serviceName.c_str());
     UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
     Require(manager.valid(), "OpenSCManagerW");
     const std::wstring binary = L"\"" + ProgramDir() + L"Sleeper.exe\"";

@@ -25,7 +25,8 @@ public:
 
     // Starts a process whose file name is exactly `exeName` (any letter case).
     void StartMenuProcess(const std::wstring& exeName);
-    // Creates a demand-start service of that name; its state plays no part in the probe.
+    // Creates a demand-start service of that name (deleting one an interrupted run left); its
+    // state plays no part in the probe.
     void CreateService(const std::wstring& serviceName);
 
     // The client key (32-bit view): GInfo records and values.
