@@ -36,6 +36,10 @@ protected:
     // reported and the run is then left to its timeout's end).
     RunResult RunWithDialog(const std::function<void(HWND)>& act, std::chrono::milliseconds timeout = 60s)
     {
+        // The pointer starts outside the dialog's place, the screen's centre (where the display
+        // puts it first) being over the middle button: a dialog shown under it starts with a
+        // hovered button, and under load the move below may reach it after the capture.
+        SetCursorPos(0, 0);
         RunOptions options;
         options.timeout = timeout;
         options.whileRunning = [&](DWORD processId) {
