@@ -58,6 +58,8 @@ Logger& Logger::Instance()
     return instance;
 }
 
+thread_local Logger::Sink Logger::sink_;
+
 Logger::Sink Logger::SetSink(Sink sink)
 {
     Sink previous = std::move(sink_);

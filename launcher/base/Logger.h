@@ -39,10 +39,10 @@ public:
     // A message that does not fit the line buffer is cut so that the line does.
     void Print(std::int32_t level, const wchar_t* format, ...);
 
-    // While a sink is set, every line (its level and text, without the time) goes to the sink
-    // instead of the file, whether the file is open or not: the configuration checker
-    // collects what the launcher's own steps report. Returns the sink it replaces. Set and
-    // cleared by one thread while no other thread logs.
+    // While a thread has a sink set, every line that thread logs (its level and text, without
+    // the time) goes to the sink instead of the file, whether the file is open or not: the
+    // configuration checker collects what the launcher's own steps report, one game per
+    // thread. Returns the thread's sink it replaces.
     using Sink = std::function<void(std::int32_t level, const std::wstring& text)>;
     Sink SetSink(Sink sink);
 
@@ -56,8 +56,8 @@ private:
     // Mirrors file_.valid() so that Print can return before formatting without the lock.
     std::atomic<bool> open_{false};
     std::mutex lock_;
-    // Read by Print without the lock: SetSink is only called while no other thread logs.
-    Sink sink_;
+    // The calling thread's sink: set, read and cleared by that thread alone.
+    static thread_local Sink sink_;
 };
 
 }  // namespace kickoff

@@ -3,8 +3,6 @@
 #include "base/TextEncoding.h"
 #include "base/TextHelpers.h"
 
-#include <json/json.h>
-
 namespace kickoff {
 
 namespace {
@@ -34,12 +32,18 @@ std::wstring SummaryLine(const CheckResult& result)
                       result.warnings == 1 ? L"" : L"s", verdict);
 }
 
-std::wstring FormatCheckText(const CheckResult& result)
+namespace {
+
+// The findings at `least` severity and above, grouped by section.
+std::wstring FindingLines(const Findings& findings, Severity least)
 {
-    std::wstring text = L"KickoffCheck: " + result.iniPath + L"\r\n";
+    std::wstring text;
     bool first = true;
     std::wstring section;
-    for (const Finding& finding : result.findings) {
+    for (const Finding& finding : findings) {
+        if (finding.severity < least) {
+            continue;
+        }
         if (first || finding.section != section) {
             section = finding.section;
             first = false;
@@ -55,11 +59,18 @@ std::wstring FormatCheckText(const CheckResult& result)
         }
         text += finding.message + L"\r\n";
     }
-    text += L"\r\n" + SummaryLine(result) + L"\r\n";
     return text;
 }
 
-std::string FormatCheckJson(const CheckResult& result)
+}  // namespace
+
+std::wstring FormatCheckText(const CheckResult& result)
+{
+    return L"KickoffCheck: " + result.iniPath + L"\r\n" + FindingLines(result.findings, Severity::Note) + L"\r\n" +
+           SummaryLine(result) + L"\r\n";
+}
+
+Json::Value CheckJsonValue(const CheckResult& result)
 {
     Json::Value root(Json::objectValue);
     root["config"] = WideToUtf8(result.iniPath);
@@ -77,10 +88,51 @@ std::string FormatCheckJson(const CheckResult& result)
         item["logged"] = finding.logged;
         findings.append(std::move(item));
     }
+    return root;
+}
+
+std::string WriteJson(const Json::Value& value)
+{
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "  ";
     builder["emitUTF8"] = true;
-    return Json::writeString(builder, root) + "\n";
+    return Json::writeString(builder, value);
+}
+
+std::string FormatCheckJson(const CheckResult& result)
+{
+    return WriteJson(CheckJsonValue(result)) + "\n";
+}
+
+std::wstring DiskGameLine(const GameFolder& game, const CheckResult& result)
+{
+    return game.Root() + L": " + (result.unreadable ? L"configuration not readable: " : L"") + SummaryLine(result);
+}
+
+std::wstring DiskGameFindings(const GameFolder& game, const CheckResult& result)
+{
+    if (result.ExitCode() == 0) {
+        return {};
+    }
+    return L"\r\n== " + game.Root() + L" ==\r\n" + FindingLines(result.findings, Severity::Warning);
+}
+
+std::wstring DiskSummaryLine(const DiskSummary& summary)
+{
+    return FormatText(L"%d game%s: %d clean, %d with warnings, %d with errors, %d unreadable", summary.games,
+                      summary.games == 1 ? L"" : L"s", summary.clean, summary.withWarnings, summary.withErrors,
+                      summary.unreadable);
+}
+
+Json::Value DiskSummaryJson(const DiskSummary& summary)
+{
+    Json::Value value(Json::objectValue);
+    value["games"] = summary.games;
+    value["clean"] = summary.clean;
+    value["withWarnings"] = summary.withWarnings;
+    value["withErrors"] = summary.withErrors;
+    value["unreadable"] = summary.unreadable;
+    return value;
 }
 
 }  // namespace kickoff

@@ -1,5 +1,6 @@
 #include "check/ConfigCheck.h"
 
+#include "base/Handles.h"
 #include "base/TextHelpers.h"
 #include "tasks/model/SectionReader.h"
 #include "app/TaskConfig.h"
@@ -402,6 +403,23 @@ CheckResult CheckGameConfig(const GameFolder& game, const std::wstring& iniPath)
         scope.Fail(L"No configuration file here: the launcher runs no task");
         Tally(result);
         return result;
+    }
+    {
+        // The profile functions read a file they cannot open as an empty one: the launcher
+        // would then run nothing, and say nothing about it.
+        const bool folder = PathIsDirectoryW(iniPath.c_str()) != FALSE;
+        const UniqueFile file(folder ? INVALID_HANDLE_VALUE
+                                     : CreateFileW(iniPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        const DWORD error = folder ? static_cast<DWORD>(ERROR_DIRECTORY) : GetLastError();
+        if (!file) {
+            CheckScope scope(findings, std::wstring());
+            scope.Fail(FormatText(L"The configuration file cannot be read, Error=%u: the launcher runs no task",
+                                  static_cast<unsigned>(error)));
+            result.unreadable = true;
+            Tally(result);
+            return result;
+        }
     }
 
     TaskConfig config;

@@ -18,6 +18,7 @@ struct CheckResult {
     std::int32_t taskCount = 0;
     std::int32_t errors = 0;
     std::int32_t warnings = 0;
+    bool unreadable = false;  // the configuration file is there but cannot be read
 
     // 0 clean, 1 warnings, 2 errors.
     [[nodiscard]] int ExitCode() const noexcept { return errors > 0 ? 2 : warnings > 0 ? 1 : 0; }

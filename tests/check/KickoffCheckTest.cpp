@@ -7,6 +7,7 @@
 #include "Recorder.h"
 #include "RegistryKeys.h"
 #include "SkinFiles.h"
+#include "FileTrees.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <windows.h>
 
 #include <set>
+#include <sstream>
 
 using namespace kickoff::test;
 
@@ -183,6 +185,111 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"no_argument", {}, L"", 2, "Usage: KickoffCheck.exe"},
         ExitCase{"no_such_folder", {L"{game}nothere"}, L"", 2, "KickoffCheck: no game folder or file at"},
         ExitCase{"two_folders", {L"{game}", L"{game}"}, L"", 2, "unexpected argument"},
-        ExitCase{"help", {L"--help"}, L"", 0, "Exit code: 0 clean, 1 warnings, 2 errors."}));
+        ExitCase{"help", {L"--help"}, L"", 0, "Exit code: 0 clean, 1 warnings, 2 errors"}));
+
+}  // namespace
+
+namespace {
+
+// A game disk: games side by side and one category deeper, a clean one, one with a warning,
+// one with an error, one whose configuration cannot be read, one below a game's own folder
+// (not searched), one too deep to be looked for, and a folder link back to the disk's top.
+class KickoffCheckDiskTest : public testing::Test {
+protected:
+    void Game(const std::wstring& folder, const std::wstring& config) const
+    {
+        std::wstring path = disk.path();
+        for (std::size_t start = 0; start < folder.size();) {
+            const std::size_t end = folder.find(L'\\', start);
+            path += folder.substr(start, end - start) + L"\\";
+            CreateDirectoryW(path.c_str(), nullptr);
+            start = end == std::wstring::npos ? folder.size() : end + 1;
+        }
+        CreateDirectoryW((path + L"gamepatch").c_str(), nullptr);
+        if (config.empty()) {
+            CreateDirectoryW((path + L"gamepatch\\gconfig.ini").c_str(), nullptr);  // not a file
+        } else {
+            WriteUtf16(path + L"gamepatch\\gconfig.ini", config);
+        }
+    }
+
+    void MakeDisk() const
+    {
+        Game(L"Games\\Clean", L"[msg_1]\r\ntitle=Hi\r\ncontinue=1\r\n");
+        Game(L"Games\\Typo", L"[msg_1]\r\ntitel=Hi\r\ncontinue=1\r\n");
+        Game(L"Games\\Broken", L"[file_1]\r\nsrc=nothere.txt\r\n");
+        Game(L"Games\\Unreadable", L"");
+        Game(L"Racing\\Cars\\Fast", L"[wait_1]\r\ntime=0\r\n");
+        Game(L"Games\\Clean\\Inner", L"[file_1]\r\nsrc=nothere.txt\r\n");
+        Game(L"A\\B\\C\\D\\TooDeep", L"[file_1]\r\nsrc=nothere.txt\r\n");
+    }
+
+    TempDir disk{L"disk"};
+};
+
+TEST_F(KickoffCheckDiskTest, ChecksEveryGameBelowInOneRun)
+{
+    MakeDisk();
+    UnixFolderLink loop(disk / L"Games\\Loop", disk.path());
+    const CheckRun run = RunCheck({disk.path()});
+    EXPECT_EQ(run.exitCode, 2u) << run.output;  // the worst of the games
+    const std::string root = Narrow(disk.path());
+    // One line per game in the disk's order, then the findings of those that have any.
+    for (const std::string& line :
+         {root + "Games\\Broken\\: 1 task, 1 error, 0 warnings: errors\r\n",
+          root + "Games\\Clean\\: 1 task, 0 errors, 0 warnings: clean\r\n",
+          root + "Games\\Typo\\: 1 task, 0 errors, 1 warning: warnings\r\n",
+          root + "Games\\Unreadable\\: configuration not readable: 0 tasks, 1 error, 0 warnings: errors\r\n",
+          root + "Racing\\Cars\\Fast\\: 1 task, 0 errors, 0 warnings: clean\r\n",
+          "\r\n== " + root + "Games\\Broken\\ ==\r\n\r\n[file_1]\r\n  error: src: file_1 File Not Exist: " + root +
+              "Games\\Broken\\nothere.txt\r\n",
+          "\r\n== " + root + "Games\\Typo\\ ==\r\n\r\n[msg_1]\r\n  warning: titel: No msg task reads this key: did you mean "
+                             "title?\r\n",
+          "\r\n== " + root + "Games\\Unreadable\\ ==\r\n\r\n(file)\r\n  error: The configuration file cannot be read, "
+                             "Error=267: the launcher runs no task\r\n",
+          std::string("\r\n5 games: 2 clean, 1 with warnings, 1 with errors, 1 unreadable\r\n")}) {
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    }
+    EXPECT_LT(run.output.find("Games\\Broken\\:"), run.output.find("Racing\\Cars\\Fast\\:")) << run.output;
+    EXPECT_LT(run.output.find("Racing\\Cars\\Fast\\:"), run.output.find("== ")) << run.output;
+    // Not looked for: a game inside a game's folder, one too deep, the way back through the link.
+    EXPECT_EQ(run.output.find("Inner"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("TooDeep"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Loop"), std::string::npos) << run.output;
+}
+
+TEST_F(KickoffCheckDiskTest, JsonHasEveryGameWithItsFolder)
+{
+    MakeDisk();
+    const CheckRun run = RunCheck({L"--json", disk.path()});
+    EXPECT_EQ(run.exitCode, 2u) << run.output;
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::istringstream stream(run.output);
+    ASSERT_TRUE(Json::parseFromStream(builder, stream, &root, &errors)) << errors << run.output;
+    EXPECT_EQ(root["folder"].asString(), Narrow(disk.path()));
+    EXPECT_EQ(root["exitCode"].asInt(), 2);
+    const Json::Value& summary = root["summary"];
+    EXPECT_EQ(summary["games"].asInt(), 5);
+    EXPECT_EQ(summary["clean"].asInt(), 2);
+    EXPECT_EQ(summary["withWarnings"].asInt(), 1);
+    EXPECT_EQ(summary["withErrors"].asInt(), 1);
+    EXPECT_EQ(summary["unreadable"].asInt(), 1);
+    const Json::Value& games = root["games"];
+    ASSERT_EQ(games.size(), 5u);
+    const char* folders[] = {"Games\\Broken\\", "Games\\Clean\\", "Games\\Typo\\", "Games\\Unreadable\\",
+                             "Racing\\Cars\\Fast\\"};
+    for (Json::ArrayIndex i = 0; i < games.size(); ++i) {
+        const Json::Value& game = games[i];
+        EXPECT_EQ(game["folder"].asString(), Narrow(disk.path()) + folders[i]);
+        // Each game as a single game's check gives it.
+        EXPECT_EQ(game.getMemberNames(), (std::vector<std::string>{"config", "errors", "exitCode", "findings",
+                                                                   "folder", "tasks", "warnings"}));
+        EXPECT_EQ(game["config"].asString(), game["folder"].asString() + "gamepatch\\gconfig.ini");
+    }
+    EXPECT_EQ(games[0]["errors"].asInt(), 1);
+    EXPECT_EQ(games[2]["warnings"].asInt(), 1);
+}
 
 }  // namespace

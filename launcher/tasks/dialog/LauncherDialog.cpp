@@ -183,6 +183,8 @@ void CheckLauncherDialog(TaskCheck& check)
     check.OnKey(std::wstring());
     const std::wstring packagePath = check.game().SkinPackagePath();
     SkinPackage package;
+    // The launcher runs in the game's folder: that is where it finds loose skin files.
+    package.SetLooseFileFolder(check.game().Root());
     if (!package.Open(packagePath)) {
         check.Fail(FormatText(L"Skin package not usable: %s, Error=%u: the dialog is not shown", packagePath.c_str(),
                               GetLastError()));

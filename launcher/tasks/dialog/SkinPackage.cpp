@@ -440,7 +440,9 @@ std::unique_ptr<SkinImage> SkinPackage::LoadImage(const std::wstring& name, Unre
         }
     }
     if (!image) {
-        image = DecodeImageFile(name);
+        std::wstring loose = name;
+        std::replace(loose.begin(), loose.end(), L'/', L'\\');
+        image = DecodeImageFile(looseFolder_ + loose);
     }
     if (image) {
         image->Premultiply();
@@ -453,6 +455,14 @@ std::unique_ptr<SkinImage> SkinPackage::LoadImage(const std::wstring& name, Unre
         *unreadable = std::move(entry);
     }
     return image;
+}
+
+void SkinPackage::SetLooseFileFolder(std::wstring folder)
+{
+    if (!folder.empty() && folder.back() != L'\\') {
+        folder += L'\\';
+    }
+    looseFolder_ = std::move(folder);
 }
 
 std::unique_ptr<SkinImage> SkinPackage::LoadImage(const SkinImageNames& names, UnreadableEntry* unreadable)

@@ -79,8 +79,9 @@ public:
     [[nodiscard]] bool ReadEntry(const std::wstring& name, std::vector<std::uint8_t>& bytes,
                                  UnreadableEntry* unreadable = nullptr);
 
-    // The image of entry `name`, or of the loose file `name` relative to the current folder
-    // when the package has no usable entry of that name; premultiplied. Null when neither
+    // The image of entry `name`, or of the loose file `name` below the loose-file folder (the
+    // current folder unless one is set) when the package has no usable entry of that name;
+    // premultiplied. Null when neither
     // gives an image; when the package holds the name but cannot read it, `unreadable` says
     // why and so does the last-error code (ERROR_FILE_ENCRYPTED or ERROR_NOT_SUPPORTED).
     [[nodiscard]] std::unique_ptr<SkinImage> LoadImage(const std::wstring& name, UnreadableEntry* unreadable = nullptr);
@@ -91,6 +92,10 @@ public:
 
     void Close() noexcept;
 
+    // Where loose files are looked for from now on (empty: the current folder, as the launcher
+    // started in the game's folder finds them); a trailing backslash is added.
+    void SetLooseFileFolder(std::wstring folder);
+
     // The package bytes as minizip's file functions see them.
     struct MemoryFile {
         const std::uint8_t* data = nullptr;
@@ -99,7 +104,7 @@ public:
     };
 
 private:
-
+    std::wstring looseFolder_;
     std::string content_;
     MemoryFile file_;
     void* zip_ = nullptr;  // unzFile over file_

@@ -63,6 +63,34 @@ std::wstring SectionReader::Raw(const wchar_t* key, std::size_t capacity) const
     return std::wstring(value.data(), std::min<std::size_t>(length, value.size() - 1));
 }
 
+bool SectionReader::KeyNames(std::vector<std::wstring>& names) const
+{
+    // The functions cut a list that does not fit and say so by returning the size less 2:
+    // the buffer grows until the whole list fits.
+    for (std::size_t capacity = 4096; capacity <= kMaxKeyNameChars; capacity *= 2) {
+        std::vector<wchar_t> buffer(capacity, L'\0');
+        const DWORD length = GetPrivateProfileStringW(section_.c_str(), nullptr, L"", buffer.data(),
+                                                      static_cast<DWORD>(capacity), ini_.c_str());
+        const ProfileList list = SplitProfileList(buffer.data(), length, capacity);
+        if (!list.cut) {
+            names = list.items;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::wstring SectionReader::RawIfNamed(const std::vector<std::wstring>& names, const wchar_t* key) const
+{
+    const bool named = std::any_of(names.begin(), names.end(),
+                                   [key](const std::wstring& name) { return _wcsicmp(name.c_str(), key) == 0; });
+    if (!named) {
+        Record(key, KeyRead::Text, 0);
+        return {};
+    }
+    return Raw(key);
+}
+
 KeyValuePairs SectionReader::Pairs() const
 {
     Record(nullptr, KeyRead::WholeSection, 0);

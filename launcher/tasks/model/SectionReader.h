@@ -55,6 +55,17 @@ public:
     // ReadSectionPairs of this section.
     [[nodiscard]] KeyValuePairs Pairs() const;
 
+    // The names of the section's keys as the private-profile functions list them. False when
+    // the list is longer than kMaxKeyNameChars: then no key may be taken for missing.
+    [[nodiscard]] bool KeyNames(std::vector<std::wstring>& names) const;
+    // Raw for a type that asks for many keys of which few are set: the private-profile
+    // functions are asked only when `names` (KeyNames) holds the key, letter case ignored, as
+    // they compare keys; the read is recorded either way.
+    [[nodiscard]] std::wstring RawIfNamed(const std::vector<std::wstring>& names, const wchar_t* key) const;
+
+    // The longest key-name list KeyNames takes, terminators included.
+    static constexpr std::size_t kMaxKeyNameChars = 1u << 20;
+
 private:
     void Record(const wchar_t* key, KeyRead::Kind kind, std::int32_t fallback) const;
 

@@ -34,6 +34,16 @@ TEST_F(DocumentTaskKeysTest, IniEditsComeFromSkvKeysInNumberOrderUntrimmedUpTo19
     EXPECT_EQ(ini->settings.edits, (std::vector<std::wstring>{L"S$k=1", L"S$k=3", L" last "}));
 }
 
+// Only the keys the section sets are read, but as the profile functions find them: in any
+// letter case, the first of a key given twice, not a number written another way.
+TEST_F(DocumentTaskKeysTest, IniSkvKeysAreFoundAsTheProfileFunctionsFindThem)
+{
+    auto ini = Make<ModifyIniTask>(1, L"ini_1", L"SKV2=S$k=2\r\nSkv10=S$k=10\r\nskv010=S$k=padded\r\nskv7=S$k=7\r\n"
+                                                L"skv7=S$k=again\r\nskv 8=S$k=blank\r\n");
+    EXPECT_EQ(ini->settings.edits, (std::vector<std::wstring>{L"S$k=2", L"S$k=7", L"S$k=10"}));
+    EXPECT_EQ(ini->settings.editNumbers, (std::vector<std::int32_t>{2, 7, 10}));
+}
+
 TEST_F(DocumentTaskKeysTest, DocumentSectionsTakeTheFirstExactSrcLine)
 {
     auto json = Make<ModifyJsonTask>(1, L"json_1", L"SRC=C:\\a.json\r\nnet.port=8080\r\n");
