@@ -11,6 +11,8 @@
 #include "check/ConfigCheck.h"
 #include "check/DiskCheck.h"
 
+#include "version/KickoffVersion.h"
+
 #include <windows.h>
 #include <objbase.h>
 #include <gdiplus.h>
@@ -26,6 +28,7 @@ namespace {
 
 constexpr wchar_t kUsage[] =
     L"Usage: KickoffCheck.exe [--json] <game folder | gamepatch\\gconfig.ini | folder holding games>\r\n"
+    L"       KickoffCheck.exe --version\r\n"
     L"Explains the game's task configuration as Kickoff64 in that folder would run it on this seat,\r\n"
     L"without starting, copying, linking, importing, editing or showing anything. Given a folder\r\n"
     L"that holds game folders (a game disk), checks every game below it, one line per game.\r\n"
@@ -157,6 +160,9 @@ int wmain(int argc, wchar_t** argv)
         const std::wstring argument = argv[i];
         if (argument == L"--json") {
             json = true;
+        } else if (argument == L"--version") {
+            Write(STD_OUTPUT_HANDLE, std::wstring(L"KickoffCheck ") + KICKOFF_VERSION_WIDE + L"\r\n");
+            return 0;
         } else if (argument == L"--help" || argument == L"-h" || argument == L"/?") {
             Write(STD_OUTPUT_HANDLE, kUsage);
             return 0;

@@ -10,6 +10,8 @@
 #include "FileTrees.h"
 #include "TestFiles.h"
 
+#include "version/KickoffVersion.h"
+
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -185,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"no_argument", {}, L"", 2, "Usage: KickoffCheck.exe"},
         ExitCase{"no_such_folder", {L"{game}nothere"}, L"", 2, "KickoffCheck: no game folder or file at"},
         ExitCase{"two_folders", {L"{game}", L"{game}"}, L"", 2, "unexpected argument"},
-        ExitCase{"help", {L"--help"}, L"", 0, "Exit code: 0 clean, 1 warnings, 2 errors"}));
+        ExitCase{"help", {L"--help"}, L"", 0, "Exit code: 0 clean, 1 warnings, 2 errors"},
+        ExitCase{"version", {L"--version"}, L"", 0, "KickoffCheck " KICKOFF_VERSION_TEXT "\r\n"}));
 
 }  // namespace
 
