@@ -10,6 +10,7 @@
 #include "check/CheckOutput.h"
 #include "check/ConfigCheck.h"
 #include "check/DiskCheck.h"
+#include "check/DocumentDiff.h"
 
 #include "version/KickoffVersion.h"
 
@@ -28,10 +29,12 @@ namespace {
 
 constexpr wchar_t kUsage[] =
     L"Usage: KickoffCheck.exe [--json] <game folder | gamepatch\\gconfig.ini | folder holding games>\r\n"
+    L"       KickoffCheck.exe --diff [--json] <game folder | gamepatch\\gconfig.ini>\r\n"
     L"       KickoffCheck.exe --version\r\n"
     L"Explains the game's task configuration as Kickoff64 in that folder would run it on this seat,\r\n"
     L"without starting, copying, linking, importing, editing or showing anything. Given a folder\r\n"
     L"that holds game folders (a game disk), checks every game below it, one line per game.\r\n"
+    L"--diff shows what each INI, JSON and XML edit task would make of its document.\r\n"
     L"Exit code: 0 clean, 1 warnings, 2 errors (the worst of the games).\r\n";
 
 // UTF-8 bytes as they are, to a console, pipe or file.
@@ -150,16 +153,57 @@ int CheckDisk(const kickoff::GameFolder& disk, const std::vector<std::wstring>& 
     return summary.exitCode;
 }
 
+// --diff: each document edit as a unified diff, or why the run would not write it. Exit code
+// 0 when every document edit can be written (or there is none), 2 otherwise.
+int ShowDiffs(const std::vector<kickoff::DocumentChange>& changes, const std::wstring& iniPath, bool json)
+{
+    const bool allWritten =
+        std::all_of(changes.begin(), changes.end(), [](const kickoff::DocumentChange& change) { return change.written; });
+    if (json) {
+        WriteBytes(STD_OUTPUT_HANDLE, kickoff::FormatDiffJson(changes, iniPath));
+        return allWritten ? 0 : 2;
+    }
+    Write(STD_OUTPUT_HANDLE, L"KickoffCheck --diff: " + iniPath + L"\r\n");
+    for (const kickoff::DocumentChange& change : changes) {
+        std::wstring heading = L"\r\n[" + change.section + L"] " + change.path;
+        if (!change.written) {
+            std::wstring why;
+            for (const kickoff::Finding& finding : change.findings) {
+                if (finding.severity != kickoff::Severity::Note) {
+                    why += L"  " + kickoff::Utf8ToWide(kickoff::SeverityName(finding.severity)) + L": " +
+                           finding.message + L"\r\n";
+                }
+            }
+            // Without a fault, the document is one an earlier task of the list makes.
+            Write(STD_OUTPUT_HANDLE, heading + (why.empty() ? L": not there now (an earlier task makes it): the edit "
+                                                               L"cannot be shown before\r\n"
+                                                             : L": the run leaves the document as it is\r\n" + why));
+        } else if (change.diff.empty()) {
+            Write(STD_OUTPUT_HANDLE, heading + L": no change\r\n");
+        } else {
+            Write(STD_OUTPUT_HANDLE, heading + L"\r\n");
+            WriteBytes(STD_OUTPUT_HANDLE, change.diff);
+        }
+    }
+    if (changes.empty()) {
+        Write(STD_OUTPUT_HANDLE, L"\r\nNo task of this game edits a document.\r\n");
+    }
+    return allWritten ? 0 : 2;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     bool json = false;
+    bool diff = false;
     std::wstring target;
     for (int i = 1; i < argc; ++i) {
         const std::wstring argument = argv[i];
         if (argument == L"--json") {
             json = true;
+        } else if (argument == L"--diff") {
+            diff = true;
         } else if (argument == L"--version") {
             Write(STD_OUTPUT_HANDLE, std::wstring(L"KickoffCheck ") + KICKOFF_VERSION_WIDE + L"\r\n");
             return 0;
@@ -194,7 +238,10 @@ int wmain(int argc, wchar_t** argv)
     ULONG_PTR gdiplusToken = 0;
     int exitCode = 2;
     (void)Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
-    if (!games.empty()) {
+    if (diff) {
+        const kickoff::ComApartmentScope apartment;
+        exitCode = ShowDiffs(kickoff::DiffDocuments(game, iniPath), iniPath, json);
+    } else if (!games.empty()) {
         exitCode = CheckDisk(game, games, json);
     } else {
         const kickoff::ComApartmentScope apartment;

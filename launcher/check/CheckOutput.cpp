@@ -2,6 +2,7 @@
 
 #include "base/TextEncoding.h"
 #include "base/TextHelpers.h"
+#include "check/DocumentDiff.h"
 
 namespace kickoff {
 
@@ -34,8 +35,8 @@ std::wstring SummaryLine(const CheckResult& result)
 
 namespace {
 
-// The findings at `least` severity and above, grouped by section.
-std::wstring FindingLines(const Findings& findings, Severity least)
+// The findings at `least` severity and above, grouped by section, each on its own line.
+std::wstring FindingText(const Findings& findings, Severity least)
 {
     std::wstring text;
     bool first = true;
@@ -66,7 +67,7 @@ std::wstring FindingLines(const Findings& findings, Severity least)
 
 std::wstring FormatCheckText(const CheckResult& result)
 {
-    return L"KickoffCheck: " + result.iniPath + L"\r\n" + FindingLines(result.findings, Severity::Note) + L"\r\n" +
+    return L"KickoffCheck: " + result.iniPath + L"\r\n" + FindingText(result.findings, Severity::Note) + L"\r\n" +
            SummaryLine(result) + L"\r\n";
 }
 
@@ -104,6 +105,25 @@ std::string FormatCheckJson(const CheckResult& result)
     return WriteJson(CheckJsonValue(result)) + "\n";
 }
 
+std::string FormatDiffJson(const std::vector<DocumentChange>& changes, const std::wstring& iniPath)
+{
+    Json::Value root(Json::objectValue);
+    root["config"] = WideToUtf8(iniPath);
+    Json::Value& documents = root["documents"] = Json::Value(Json::arrayValue);
+    for (const DocumentChange& change : changes) {
+        Json::Value item(Json::objectValue);
+        item["section"] = WideToUtf8(change.section);
+        item["path"] = WideToUtf8(change.path);
+        item["written"] = change.written;
+        item["diff"] = change.diff;
+        CheckResult findings;
+        findings.findings = change.findings;
+        item["findings"] = CheckJsonValue(findings)["findings"];
+        documents.append(std::move(item));
+    }
+    return WriteJson(root) + "\n";
+}
+
 std::wstring DiskGameLine(const GameFolder& game, const CheckResult& result)
 {
     return game.Root() + L": " + (result.unreadable ? L"configuration not readable: " : L"") + SummaryLine(result);
@@ -114,7 +134,7 @@ std::wstring DiskGameFindings(const GameFolder& game, const CheckResult& result)
     if (result.ExitCode() == 0) {
         return {};
     }
-    return L"\r\n== " + game.Root() + L" ==\r\n" + FindingLines(result.findings, Severity::Warning);
+    return L"\r\n== " + game.Root() + L" ==\r\n" + FindingText(result.findings, Severity::Warning);
 }
 
 std::wstring DiskSummaryLine(const DiskSummary& summary)

@@ -10,6 +10,11 @@
 
 namespace kickoff {
 
+// --diff as JSON: {"config", "documents": [{"section", "path", "written", "diff",
+// "findings"}]}, the diff's bytes as UTF-8 text.
+struct DocumentChange;
+[[nodiscard]] std::string FormatDiffJson(const std::vector<DocumentChange>& changes, const std::wstring& iniPath);
+
 // The findings grouped by section, each on its own line, then the summary line.
 [[nodiscard]] std::wstring FormatCheckText(const CheckResult& result);
 

@@ -296,3 +296,83 @@ TEST_F(KickoffCheckDiskTest, JsonHasEveryGameWithItsFolder)
 }
 
 }  // namespace
+
+namespace {
+
+// --diff: each document edit against a fixture, exactly as the run would leave the file, and
+// nothing of the game written.
+class KickoffCheckDiffTest : public KickoffCheckTest {};
+
+TEST_F(KickoffCheckDiffTest, ShowsEachEditAsADiffAndWritesNothing)
+{
+    const std::string ini = "[Video]\r\nWidth=800\r\nHeight=600\r\n";
+    const std::string json = "{\"net\": {\"port\": 1}}\n";
+    const std::string xml = "<config>\n  <title>Old</title>\n  <x a=\"1\"/>\n</config>\n";
+    const std::string broken = "<config><a></b></config>";
+    WriteBytes(game / L"gamepatch\\game.ini", ini);
+    WriteBytes(game / L"gamepatch\\s.json", json);
+    WriteBytes(game / L"gamepatch\\c.xml", xml);
+    WriteBytes(game / L"gamepatch\\broken.xml", broken);
+    WriteConfig(L"[ini_1]\r\nsrc=gamepatch\\game.ini\r\nskv1=Video$Width=1920\r\nskv2=Net$Port=7\r\n"
+                L"[json_2]\r\nsrc=gamepatch\\s.json\r\nnet.port=8080\r\n"
+                L"[xml_3]\r\nsrc=gamepatch\\c.xml\r\nconfig/title=New\r\n"
+                L"[xml_4]\r\nsrc=gamepatch\\broken.xml\r\nconfig@a=1\r\n"
+                L"[json_5]\r\nsrc=gamepatch\\s.json\r\nnet.missing=1\r\n"
+                L"[file_6]\r\nsrc=gamepatch\\c.xml\r\ndst=later.xml\r\n"
+                L"[xml_7]\r\nsrc=later.xml\r\nconfig/title=Later\r\n");
+    const CheckRun run = RunCheck({L"--diff", game.path()});
+    EXPECT_EQ(run.exitCode, 2u) << run.output;  // xml_4 and xml_7 are not written
+    const std::string root = Narrow(game.path()) + "gamepatch\\";
+    for (const std::string& piece :
+         {"[ini_1] " + root + "game.ini\r\n--- " + root + "game.ini\t(now)\n+++ " + root +
+              "game.ini\t(after ini_1)\n@@ -1,3 +1,5 @@\n [Video]\r\n-Width=800\r\n+Width=1920\r\n Height=600\r\n"
+              "+[Net]\r\n+Port=7\r\n",
+          "[json_2] " + root + "s.json\r\n--- " + root + "s.json\t(now)\n+++ " + root +
+              "s.json\t(after json_2)\n@@ -1 +1,5 @@\n-{\"net\": {\"port\": 1}}\n+{\n+   \"net\" : {\n"
+              "+      \"port\" : 8080\n+   }\n+}\n",
+          "[xml_3] " + root + "c.xml\r\n--- " + root + "c.xml\t(now)\n+++ " + root +
+              "c.xml\t(after xml_3)\n@@ -1,4 +1,4 @@\n <config>\n-  <title>Old</title>\n+  <title>New</title>\n"
+              "   <x a=\"1\"/>\n </config>\n",
+          "[xml_4] " + root + "broken.xml: the run leaves the document as it is\r\n",
+          "[json_5] " + root + "s.json: no change\r\n",
+          "[xml_7] " + Narrow(game.path()) + "later.xml: not there now (an earlier task makes it): the edit cannot "
+                                             "be shown before\r\n"}) {
+        EXPECT_NE(run.output.find(piece), std::string::npos) << piece << "\n---\n" << run.output;
+    }
+    EXPECT_NE(run.output.find("LoadXml Refused"), std::string::npos) << run.output;
+    // Nothing written: not the documents, not a copy, not a log.
+    EXPECT_EQ(ReadBytes(game / L"gamepatch\\game.ini"), ini);
+    EXPECT_EQ(ReadBytes(game / L"gamepatch\\s.json"), json);
+    EXPECT_EQ(ReadBytes(game / L"gamepatch\\c.xml"), xml);
+    EXPECT_EQ(ReadBytes(game / L"gamepatch\\broken.xml"), broken);
+    EXPECT_FALSE(FileExists(game / L"later.xml"));
+}
+
+TEST_F(KickoffCheckDiffTest, JsonHasEachDocumentWithItsDiff)
+{
+    WriteBytes(game / L"gamepatch\\c.xml", "<a x=\"1\"/>");
+    WriteConfig(L"[xml_1]\r\nsrc=gamepatch\\c.xml\r\na@x=2\r\n[xml_2]\r\nsrc=gamepatch\\none.xml\r\na@x=2\r\n");
+    const CheckRun run = RunCheck({L"--diff", L"--json", game.path()});
+    EXPECT_EQ(run.exitCode, 2u) << run.output;
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::istringstream stream(run.output);
+    ASSERT_TRUE(Json::parseFromStream(builder, stream, &root, &errors)) << errors << run.output;
+    const Json::Value& documents = root["documents"];
+    ASSERT_EQ(documents.size(), 2u) << run.output;
+    EXPECT_EQ(documents[0]["section"].asString(), "xml_1");
+    EXPECT_TRUE(documents[0]["written"].asBool());
+    EXPECT_NE(documents[0]["diff"].asString().find("-<a x=\"1\"/>\n\\ No newline at end of file\n+<a x=\"2\"/>"),
+              std::string::npos)
+        << documents[0]["diff"].asString();
+    EXPECT_FALSE(documents[1]["written"].asBool());
+    EXPECT_EQ(documents[1]["diff"].asString(), "");
+    bool missingSaid = false;
+    for (const Json::Value& finding : documents[1]["findings"]) {
+        missingSaid = missingSaid || finding["message"].asString().find("xml_2 File Not Exist") == 0;
+    }
+    EXPECT_TRUE(missingSaid) << run.output;
+}
+
+}  // namespace

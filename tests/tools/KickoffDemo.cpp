@@ -117,6 +117,13 @@ int wmain(int argc, wchar_t** argv)
         const RunResult checked = RunProgram(ProgramDir() + L"KickoffCheck.exe", check);
         std::printf("--- KickoffCheck.exe %s ---\n%s", Narrow(game.dir()).c_str(), report.c_str());
         std::printf("KickoffCheck ended with exit code %lu\n\n", checked.exitCode);
+        // What the game's edit tasks will make of its files.
+        std::string diffs;
+        check.arguments = {L"--diff", game.dir()};
+        check.output = &diffs;
+        const RunResult diffed = RunProgram(ProgramDir() + L"KickoffCheck.exe", check);
+        std::printf("--- KickoffCheck.exe --diff %s ---\n%s", Narrow(game.dir()).c_str(), diffs.c_str());
+        std::printf("KickoffCheck --diff ended with exit code %lu\n\n", diffed.exitCode);
         std::fflush(stdout);
 
         RunOptions options;

@@ -6,11 +6,13 @@
 #include "tasks/model/SectionReader.h"
 #include "tasks/model/TaskCheck.h"
 #include "base/Logger.h"
+#include "base/ScopeExit.h"
 #include "paths/PathVariables.h"
 #include "tasks/documents/DocumentEdit.h"
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <functional>
@@ -217,13 +219,40 @@ void ModifyIniTask::Check(TaskCheck& check) const
     });
 }
 
+bool ModifyIniTask::PreviewDocument(PlanSteps& steps, DocumentPreview& preview) const
+{
+    // The profile functions edit files, not text: the run's own edits are made on a copy in
+    // the temporary folder, which is read back and removed.
+    if (!steps.ExistingPath(L"src", settings.src, preview.path) || !ReadWholeFile(preview.path, preview.before)) {
+        return false;
+    }
+    wchar_t folder[MAX_PATH + 1] = {};
+    wchar_t copy[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"ini", 0, copy) == 0) {
+        return false;
+    }
+    const auto remove = ScopeExit([&copy] { DeleteFileW(copy); });
+    if (preview.before.size() > static_cast<std::size_t>(INT32_MAX) ||
+        !WriteWholeFile(copy, preview.before.data(), static_cast<std::int32_t>(preview.before.size()))) {
+        return false;
+    }
+    const bool edited = EditFile(steps, copy, preview.path);
+    return ReadWholeFile(copy, preview.after) && edited;
+}
+
 Next ModifyIniTask::Run()
 {
     RunSteps steps(*this);
     std::wstring path;
-    if (!steps.ExistingPath(L"src", settings.src, path)) {
-        return Next::Go;
+    if (steps.ExistingPath(L"src", settings.src, path)) {
+        (void)EditFile(steps, path, path);
     }
+    return Next::Go;
+}
+
+bool ModifyIniTask::EditFile(PlanSteps& steps, const std::wstring& path, const std::wstring& shown) const
+{
     Logger& log = Logger::Instance();
     // The file's bytes as they were, to put back when the writes did not leave it whole.
     std::string original;
@@ -242,13 +271,13 @@ Next ModifyIniTask::Run()
     std::wstring wrongKey;
     if (haveOriginal && !written.empty() && !HoldsEveryKey(path, original, written, wrongKey)) {
         allWritten = false;
-        log.Print(Error, L"%s ModifyIni Check Fail : %s, Key %s", name.c_str(), path.c_str(), wrongKey.c_str());
+        log.Print(Error, L"%s ModifyIni Check Fail : %s, Key %s", name.c_str(), shown.c_str(), wrongKey.c_str());
         (void)RestoreDocument(name, path, original);
     }
     if (!settings.edits.empty()) {
         log.Print(Info, L"%s ModifyIni %s", name.c_str(), allWritten ? L"Success" : L"Fail");
     }
-    return Next::Go;
+    return allWritten;
 }
 
 }  // namespace kickoff

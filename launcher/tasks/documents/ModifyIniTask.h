@@ -24,8 +24,16 @@ public:
     static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs);
     Next Run() override;
     void Check(TaskCheck& check) const override;
+    [[nodiscard]] bool PreviewDocument(PlanSteps& steps, DocumentPreview& preview) const override;
+    [[nodiscard]] bool EditsDocument() const noexcept override { return true; }
 
     const Settings settings;
+
+private:
+    // The run's edits of the file at `path` through the private-profile functions, its read-back
+    // check and its closing line; its lines name the file `shown`. False when the file is not
+    // left with every edit (it is then put back as it was).
+    bool EditFile(PlanSteps& steps, const std::wstring& path, const std::wstring& shown) const;
 };
 
 }  // namespace kickoff

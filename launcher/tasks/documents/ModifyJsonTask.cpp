@@ -217,6 +217,19 @@ void ModifyJsonTask::Check(TaskCheck& check) const
     (void)MakePlan(*this, check, plan);
 }
 
+bool ModifyJsonTask::PreviewDocument(PlanSteps& steps, DocumentPreview& preview) const
+{
+    JsonPlan plan;
+    const bool planned = MakePlan(*this, steps, plan);
+    preview.path = plan.path;
+    if (!planned) {
+        return false;
+    }
+    preview.before = plan.original;
+    preview.after = plan.changes > 0 ? plan.text : plan.original;
+    return true;
+}
+
 Next ModifyJsonTask::Run()
 {
     RunSteps steps(*this);

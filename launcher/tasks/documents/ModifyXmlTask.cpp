@@ -215,6 +215,19 @@ void ModifyXmlTask::Check(TaskCheck& check) const
     (void)MakePlan(*this, check, plan);
 }
 
+bool ModifyXmlTask::PreviewDocument(PlanSteps& steps, DocumentPreview& preview) const
+{
+    XmlPlan plan;
+    const bool planned = MakePlan(*this, steps, plan);
+    preview.path = plan.path;
+    if (!planned) {
+        return false;
+    }
+    preview.before = plan.original;
+    preview.after = plan.changes > 0 ? plan.document.Print() : plan.original;
+    return true;
+}
+
 Next ModifyXmlTask::Run()
 {
     RunSteps steps(*this);

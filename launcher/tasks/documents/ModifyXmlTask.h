@@ -20,6 +20,8 @@ public:
     static std::shared_ptr<Task> Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs);
     Next Run() override;
     void Check(TaskCheck& check) const override;
+    [[nodiscard]] bool PreviewDocument(PlanSteps& steps, DocumentPreview& preview) const override;
+    [[nodiscard]] bool EditsDocument() const noexcept override { return true; }
 
     const Settings settings;
 };

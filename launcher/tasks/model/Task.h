@@ -37,6 +37,14 @@ enum TaskType : std::int32_t {
     kTaskDlg = 13,
 };
 
+// What a document edit would leave, computed by the task's own plan and edit code and written
+// nowhere: the configuration checker shows it as a diff.
+struct DocumentPreview {
+    std::wstring path;
+    std::string before;  // the document's bytes now
+    std::string after;   // the bytes the run would leave (the same when it edits nothing)
+};
+
 // What the runner does after a task that ran in order.
 enum class Next {
     Go,    // the next task of the list
@@ -59,6 +67,16 @@ public:
     // and nothing after them. Types with nothing to resolve keep this default.
     virtual void Check(TaskCheck& /*check*/) const {}
 
+    // For a type that edits a document: takes the run's steps with `steps` up to the bytes it
+    // would write, and writes nothing. False when the run would leave the document as it is
+    // because a step fails or refuses (its lines say why), or for a type that edits none.
+    [[nodiscard]] virtual bool PreviewDocument(PlanSteps& /*steps*/, DocumentPreview& /*preview*/) const
+    {
+        return false;
+    }
+    // Whether the type edits a document (PreviewDocument applies).
+    [[nodiscard]] virtual bool EditsDocument() const noexcept { return false; }
+
     Task(const Task&) = delete;
     Task& operator=(const Task&) = delete;
 
@@ -70,6 +88,7 @@ public:
 };
 
 using TaskList = std::vector<std::shared_ptr<Task>>;
+
 
 // What a task is made from besides its own section: the game it belongs to and the launch's
 // own arguments. The run sequence (or the checker) fills it once; the factory hands it to
