@@ -217,10 +217,7 @@ TEST_P(CheckAgreesWithLaunchTest, FindingsMarkedLoggedAreTheLaunchersLines)
 
     const CheckRun check = RunCheck({L"--json", game.dir()});
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream stream(check.output);
-    ASSERT_TRUE(Json::parseFromStream(builder, stream, &root, &errors)) << errors << check.output;
+    ASSERT_TRUE(ParseJsonOutput(check, root));
 
     RunOptions options;
     options.timeout = std::chrono::milliseconds(60000);

@@ -5,9 +5,11 @@
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <windows.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,20 @@ inline CheckRun RunCheck(const std::vector<std::wstring>& arguments)
     run.exitCode = result.exitCode;
     run.boxes = result.boxes;
     return run;
+}
+
+// The run's output read as JSON into `root`; false (the reader's complaint reported as a
+// failure) when it is none.
+[[nodiscard]] inline bool ParseJsonOutput(const CheckRun& run, Json::Value& root)
+{
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::istringstream stream(run.output);
+    if (Json::parseFromStream(builder, stream, &root, &errors)) {
+        return true;
+    }
+    ADD_FAILURE() << errors << run.output;
+    return false;
 }
 
 }  // namespace kickoff::test

@@ -111,10 +111,7 @@ TEST_F(KickoffCheckTest, JsonHasOneObjectPerFinding)
     EXPECT_EQ(run.exitCode, 2u) << run.output;
 
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream stream(run.output);
-    ASSERT_TRUE(Json::parseFromStream(builder, stream, &root, &errors)) << errors << run.output;
+    ASSERT_TRUE(ParseJsonOutput(run, root));
     EXPECT_EQ(root["exitCode"].asInt(), 2);
     EXPECT_EQ(root["tasks"].asInt(), 1);
     const Json::Value& findings = root["findings"];
@@ -267,10 +264,7 @@ TEST_F(KickoffCheckDiskTest, JsonHasEveryGameWithItsFolder)
     const CheckRun run = RunCheck({L"--json", disk.path()});
     EXPECT_EQ(run.exitCode, 2u) << run.output;
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream stream(run.output);
-    ASSERT_TRUE(Json::parseFromStream(builder, stream, &root, &errors)) << errors << run.output;
+    ASSERT_TRUE(ParseJsonOutput(run, root));
     EXPECT_EQ(root["folder"].asString(), Narrow(disk.path()));
     EXPECT_EQ(root["exitCode"].asInt(), 2);
     const Json::Value& summary = root["summary"];
@@ -355,10 +349,7 @@ TEST_F(KickoffCheckDiffTest, JsonHasEachDocumentWithItsDiff)
     const CheckRun run = RunCheck({L"--diff", L"--json", game.path()});
     EXPECT_EQ(run.exitCode, 2u) << run.output;
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream stream(run.output);
-    ASSERT_TRUE(Json::parseFromStream(builder, stream, &root, &errors)) << errors << run.output;
+    ASSERT_TRUE(ParseJsonOutput(run, root));
     const Json::Value& documents = root["documents"];
     ASSERT_EQ(documents.size(), 2u) << run.output;
     EXPECT_EQ(documents[0]["section"].asString(), "xml_1");
