@@ -81,25 +81,45 @@ bool IsAsciiLetter(char c) noexcept
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// A part of a name that may come out as ".." once the library builds the path: the system
+// trims trailing dots and blanks from each part, so ".. " and "..." name the parent folder
+// too. Every part made only of dots and blanks with at least two dots counts, whatever the
+// system makes of it; ".", ". " and a part without dots cannot come out as "..".
+bool MayNameParent(const char* part, const char* end) noexcept
+{
+    int dots = 0;
+    for (const char* at = part; at != end; ++at) {
+        if (*at == '.') {
+            ++dots;
+        } else if (*at != ' ') {
+            return false;
+        }
+    }
+    return dots >= 2;
+}
+
 // Names that would put a file outside the destination folder: rooted ones (UNC paths among
-// them), those that climb out with "..", and drive-qualified ones, which name another folder
-// whatever the destination ("C:\x") or one relative to that drive's current folder ("C:x").
-// Backslash and slash count alike everywhere.
+// them), those that climb out with a part that may name the parent folder before a
+// separator, and drive-qualified ones, which name another folder whatever the destination
+// ("C:\x") or one relative to that drive's current folder ("C:x"). Backslash and slash count
+// alike everywhere. The last part is the file's own name: "dir\.." climbs nowhere.
 bool LeavesDestination(const char* name) noexcept
 {
     if (IsSeparator(name[0])) {
         return true;
     }
-    if (name[0] == '.' && name[1] == '.' && IsSeparator(name[2])) {
-        return true;
-    }
     if (IsAsciiLetter(name[0]) && name[1] == ':') {
         return true;
     }
+    const char* part = name;
     for (const char* at = name; *at != '\0'; ++at) {
-        if (IsSeparator(at[0]) && at[1] == '.' && at[2] == '.' && IsSeparator(at[3])) {
+        if (!IsSeparator(*at)) {
+            continue;
+        }
+        if (MayNameParent(part, at)) {
             return true;
         }
+        part = at + 1;
     }
     return false;
 }

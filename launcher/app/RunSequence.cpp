@@ -40,10 +40,8 @@ void RunUsageReport(const ReportRequestOf& report)
     if (report.gid <= 0 || report.clickReport == 0) {
         return;
     }
-    UniqueHandle thread = StartThread(L"Usage Report", [gid = report.gid] { SendUsageReport(gid); });
-    if (thread) {
-        WaitForSingleObject(thread.get(), INFINITE);
-    }
+    // Ends by the report's own deadline (kReportDeadlineMs), whatever the server does.
+    SendUsageReport(report.gid);
 }
 
 ReportRequestOf RunLaunch(int argc, char** argv, const GameFolder& game)

@@ -2,7 +2,7 @@
 // Owner types for Windows handles: one per kind of handle, so that no function has to
 // close a handle by hand on each of its return paths. Beside them: base/ScopeExit.h (undo on
 // failure paths), base/ComScope.h (a thread's COM apartment), base/InternetHandles.h
-// (WinINet) and base/Thread.h (threads with an exception barrier).
+// (WinINet), base/Sockets.h (Winsock) and base/Thread.h (threads with an exception barrier).
 
 #include <windows.h>
 #include <winsvc.h>

@@ -1,5 +1,8 @@
 #include "base/Logger.h"
 
+#include "base/TextHelpers.h"
+#include "base/WholeFile.h"
+
 #include <windows.h>
 
 #include <cstdarg>
@@ -80,15 +83,29 @@ bool Logger::OpenFile(const std::wstring& path)
     std::lock_guard<std::mutex> guard(lock_);
     open_ = false;
     file_.reset();
-    UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                                0, nullptr));
+    // A folder or a link under the log's name is not the log's to replace.
+    if (IsFolderOrLink(path)) {
+        return false;
+    }
+    // The log is a new file, written beside the name and moved over it: opening the name
+    // itself would truncate and rewrite whatever file it shares with another name (a hard
+    // link). The new file may be renamed while open, so the move takes it with its handle.
+    const std::wstring fresh = FreshNameBeside(path);
+    UniqueFile file(CreateFileW(fresh.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, CREATE_NEW, 0, nullptr));
     if (!file) {
+        return false;
+    }
+    if (!MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        const DWORD error = GetLastError();
+        file.reset();
+        (void)DeleteFileW(fresh.c_str());
+        SetLastError(error);
         return false;
     }
     const wchar_t bom = 0xFEFF;
     DWORD written = 0;
     (void)WriteFile(file.get(), &bom, sizeof(bom), &written, nullptr);
-    SetFilePointer(file.get(), 0, nullptr, FILE_END);
     file_ = std::move(file);
     open_ = true;
     return true;
@@ -106,26 +123,29 @@ void Logger::Print(std::int32_t level, const wchar_t* format, ...)
     if ((!open_ && !sink_) || format == nullptr) {
         return;
     }
+    // Room for the CR LF and the terminator is kept out of what formatting may use.
+    constexpr std::size_t kTextChars = kLineChars - 3;
+    // The values formatted in come from outside (settings, keys, paths, names, document
+    // text): their control characters are shown escaped here, where every line is made, so
+    // that no value can end a line and start one of its own. The format strings hold none.
+    wchar_t message[kLineChars] = {};
+    va_list args;
+    va_start(args, format);
+    const std::size_t formatted = AppendFormatted(message, 0, kTextChars, format, args);
+    va_end(args);
+
     if (sink_) {
         wchar_t text[kLineChars] = {};
-        va_list args;
-        va_start(args, format);
-        const std::size_t used = AppendFormatted(text, 0, kLineChars - 3, format, args);
-        va_end(args);
+        const std::size_t used = AppendEscapedControls(message, formatted, text, 0, kTextChars);
         sink_(level, std::wstring(text, used));
         return;
     }
     SYSTEMTIME now{};
     GetLocalTime(&now);
 
-    // Room for the CR LF and the terminator is kept out of what formatting may use.
-    constexpr std::size_t kTextChars = kLineChars - 3;
     wchar_t line[kLineChars] = {};
     std::size_t used = AppendFormatted(line, 0, kTextChars, LevelPrefix(level), now.wHour, now.wMinute, now.wSecond);
-    va_list args;
-    va_start(args, format);
-    used = AppendFormatted(line, used, kTextChars, format, args);
-    va_end(args);
+    used = AppendEscapedControls(message, formatted, line, used, kTextChars);
     line[used++] = L'\r';
     line[used++] = L'\n';
     line[used] = L'\0';

@@ -30,7 +30,9 @@ public:
     // Reads [main] write_log of the configuration file and, when it is non-zero, creates the
     // log at logPath. Logging stays off when the file cannot be created.
     void OpenWhenAsked(const std::wstring& configPath, const std::wstring& logPath);
-    // Creates (or truncates) the log at a full path and writes the byte-order mark.
+    // Creates the log at a full path, replacing the file of that name (never writing through
+    // it: a hard link's other names keep their bytes), and writes the byte-order mark. False
+    // (no log) when the name is a folder or a link, or the new file cannot be put there.
     [[nodiscard]] bool OpenFile(const std::wstring& path);
     void Close();
     [[nodiscard]] bool IsOpen() const noexcept { return open_; }

@@ -34,6 +34,18 @@ template <typename Char>
 // non-digit; no digits give 0.
 [[nodiscard]] std::int32_t TextToInt(const std::wstring& text);
 
+// Outside text (a setting, a key, a path, a document's text) shown in one line of a log or a
+// report: every control character is written as an escape, "\t", "\r", "\n" or "\xHH" (C0
+// and C1 controls and DEL), and the line and paragraph separators as "\u2028" / "\u2029",
+// so that the text can never start a line of its own. Everything else is kept as it is,
+// backslashes included: text without control characters comes out unchanged.
+[[nodiscard]] std::wstring EscapeControls(const std::wstring& text);
+
+// The same into a fixed buffer: appends text[0, length) escaped to out[used, capacity) and
+// returns the new length. What does not fit is left out whole, never half an escape.
+std::size_t AppendEscapedControls(const wchar_t* text, std::size_t length, wchar_t* out, std::size_t used,
+                                  std::size_t capacity) noexcept;
+
 // printf-style formatting into a string (%s takes a wide string), at most 8191 characters.
 [[nodiscard]] std::wstring FormatText(const wchar_t* format, ...);
 

@@ -55,4 +55,53 @@ bool WriteWholeFile(const std::wstring& path, const void* data, std::int32_t len
     return ok && written == static_cast<DWORD>(length);
 }
 
+bool IsFolderOrLink(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
+        return false;
+    }
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    return true;
+}
+
+std::wstring FreshNameBeside(const std::wstring& path)
+{
+    return path + L"." + std::to_wstring(GetCurrentProcessId()) + L".new";
+}
+
+bool ReplaceWholeFile(const std::wstring& path, const void* data, std::int32_t length)
+{
+    if (length < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (IsFolderOrLink(path)) {
+        return false;
+    }
+    const std::wstring fresh = FreshNameBeside(path);
+    bool written = false;
+    {
+        UniqueFile file(
+            CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) {
+            return false;
+        }
+        DWORD count = 0;
+        const BOOL ok = WriteFile(file.get(), data, static_cast<DWORD>(length), &count, nullptr);
+        if (ok && count != static_cast<DWORD>(length)) {
+            SetLastError(ERROR_WRITE_FAULT);
+        }
+        written = ok && count == static_cast<DWORD>(length);
+    }
+    if (written && MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    (void)DeleteFileW(fresh.c_str());
+    SetLastError(error);
+    return false;
+}
+
 }  // namespace kickoff

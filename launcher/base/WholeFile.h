@@ -22,4 +22,17 @@ constexpr std::uint64_t kWholeFileMaxBytes = 0xFFFFFFFFull;
 [[nodiscard]] bool WriteWholeFile(const std::wstring& path, const void* data, std::int32_t length,
                                   bool* truncated = nullptr);
 
+// Whether a folder or a link (a reparse point) has the name `path`; when so, the last-error
+// code is ERROR_CANT_ACCESS_FILE for the caller that refuses to write there.
+[[nodiscard]] bool IsFolderOrLink(const std::wstring& path);
+
+// A name beside `path` for a new file that will be moved over it: "<path>.<process id>.new".
+[[nodiscard]] std::wstring FreshNameBeside(const std::wstring& path);
+
+// Writes the bytes to a new file beside `path` and moves it over the name: whatever file the
+// name shared with another name (a hard link) keeps its bytes, and a folder or link of that
+// name is not replaced (false, nothing written). True only when every byte was written and
+// the new file has the name; otherwise the new file is removed again.
+[[nodiscard]] bool ReplaceWholeFile(const std::wstring& path, const void* data, std::int32_t length);
+
 }  // namespace kickoff

@@ -38,6 +38,8 @@ namespace {
 // The findings at `least` severity and above, grouped by section, each on its own line.
 std::wstring FindingText(const Findings& findings, Severity least)
 {
+    // Sections, keys and messages carry the configuration's own text (values, paths, the
+    // launcher's lines): control characters are shown escaped, one finding per line.
     std::wstring text;
     bool first = true;
     std::wstring section;
@@ -48,7 +50,7 @@ std::wstring FindingText(const Findings& findings, Severity least)
         if (first || finding.section != section) {
             section = finding.section;
             first = false;
-            text += section.empty() ? std::wstring(L"\r\n(file)\r\n") : L"\r\n[" + section + L"]\r\n";
+            text += section.empty() ? std::wstring(L"\r\n(file)\r\n") : L"\r\n[" + EscapeControls(section) + L"]\r\n";
         }
         text += L"  ";
         if (finding.severity != Severity::Note) {
@@ -56,9 +58,9 @@ std::wstring FindingText(const Findings& findings, Severity least)
         }
         if (!finding.key.empty()) {
             const bool value = StartsWith(finding.message, L"= ") || StartsWith(finding.message, L"-> ");
-            text += finding.key + (value ? L" " : L": ");
+            text += EscapeControls(finding.key) + (value ? L" " : L": ");
         }
-        text += finding.message + L"\r\n";
+        text += EscapeControls(finding.message) + L"\r\n";
     }
     return text;
 }
@@ -67,7 +69,7 @@ std::wstring FindingText(const Findings& findings, Severity least)
 
 std::wstring FormatCheckText(const CheckResult& result)
 {
-    return L"KickoffCheck: " + result.iniPath + L"\r\n" + FindingText(result.findings, Severity::Note) + L"\r\n" +
+    return L"KickoffCheck: " + EscapeControls(result.iniPath) + L"\r\n" + FindingText(result.findings, Severity::Note) + L"\r\n" +
            SummaryLine(result) + L"\r\n";
 }
 
@@ -126,7 +128,7 @@ std::string FormatDiffJson(const std::vector<DocumentChange>& changes, const std
 
 std::wstring DiskGameLine(const GameFolder& game, const CheckResult& result)
 {
-    return game.Root() + L": " + (result.unreadable ? L"configuration not readable: " : L"") + SummaryLine(result);
+    return EscapeControls(game.Root()) + L": " + (result.unreadable ? L"configuration not readable: " : L"") + SummaryLine(result);
 }
 
 std::wstring DiskGameFindings(const GameFolder& game, const CheckResult& result)
@@ -134,7 +136,7 @@ std::wstring DiskGameFindings(const GameFolder& game, const CheckResult& result)
     if (result.ExitCode() == 0) {
         return {};
     }
-    return L"\r\n== " + game.Root() + L" ==\r\n" + FindingText(result.findings, Severity::Warning);
+    return L"\r\n== " + EscapeControls(game.Root()) + L" ==\r\n" + FindingText(result.findings, Severity::Warning);
 }
 
 std::wstring DiskSummaryLine(const DiskSummary& summary)

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cwctype>
+#include <map>
 
 namespace kickoff {
 
@@ -180,99 +182,394 @@ bool IsWhiteSpace(wchar_t c)
     return GetStringTypeW(CT_CTYPE1, &c, 1, &type) && (type & C1_SPACE) != 0;
 }
 
-// The separator style of ReplaceFileVariables, applied to one inserted text.
-std::wstring ApplySeparator(std::wstring text, wchar_t separator)
-{
-    if (separator == L'\\') {
-        std::replace(text.begin(), text.end(), L'/', L'\\');
-        std::wstring doubled;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            doubled += text[i];
-            if (text[i] != L'\\') {
-                continue;
-            }
-            if (i + 1 < text.size() && text[i + 1] == L'\\') {
-                doubled += text[++i];  // a pair stays a pair
-            } else {
-                doubled += L'\\';
-            }
-        }
-        return doubled;
-    }
-    if (separator == L'/') {
-        std::replace(text.begin(), text.end(), L'\\', L'/');
-        CollapseRepeats(text, L'/');
-    }
-    return text;
-}
-
 bool IsSeparator(wchar_t c)
 {
     return c == L'\\' || c == L'/';
 }
 
-bool StartsTextOrFollowsSpace(const std::wstring& text, std::size_t pos)
+// --- registry files --------------------------------------------------------------------------
+
+// What a registry file is, by its first bytes. Regedit reads UTF-16LE after its byte-order
+// mark and any other file as text in the ANSI code page, which must then begin with a header
+// it knows; a UTF-8 or UTF-16BE byte-order mark it does not read.
+enum class RegForm {
+    Utf16Le,  // byte-order mark FF FE (the Registry Editor's export), or UTF-16LE units without one
+    Ansi,     // "REGEDIT4" or "Windows Registry Editor Version 5.00" in single bytes
+    Utf8,     // byte-order mark EF BB BF
+    Utf16Be,  // byte-order mark FE FF
+    Unknown,  // no byte-order mark and no header
+};
+
+bool FirstLineIs(const std::string& bytes, const char* header)
 {
-    return pos == 0 || IsWhiteSpace(text[pos - 1]);
+    const std::size_t length = std::strlen(header);
+    if (bytes.compare(0, length, header) != 0) {
+        return false;
+    }
+    std::size_t at = length;
+    while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t')) {
+        ++at;
+    }
+    return at == bytes.size() || bytes[at] == '\r' || bytes[at] == '\n';
 }
 
-// Phase 1: |gamepath| and [currentpath]. Returns the number of replacements.
-int ReplaceDirectoryPlaceholders(std::wstring& text, const std::wstring& replacement, wchar_t separator)
+RegForm RegFormOf(const std::string& bytes)
 {
-    int count = 0;
-    for (const wchar_t* placeholder : {L"|gamepath|", L"[currentpath]"}) {
-        const std::size_t length = wcslen(placeholder);
-        for (std::size_t pos = text.find(placeholder); pos != std::wstring::npos; pos = text.find(placeholder, pos)) {
-            if (StartsTextOrFollowsSpace(text, pos)) {
-                pos += length;
+    if (bytes.rfind("\xFF\xFE", 0) == 0) {
+        return RegForm::Utf16Le;
+    }
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
+        return RegForm::Utf8;
+    }
+    if (bytes.rfind("\xFE\xFF", 0) == 0) {
+        return RegForm::Utf16Be;
+    }
+    if (FirstLineIs(bytes, "REGEDIT4") || FirstLineIs(bytes, "Windows Registry Editor Version 5.00")) {
+        return RegForm::Ansi;
+    }
+    // Text in single bytes never holds a zero byte: one after the first character is UTF-16LE.
+    if (bytes.size() >= 2 && bytes[0] != '\0' && bytes[1] == '\0') {
+        return RegForm::Utf16Le;
+    }
+    return RegForm::Unknown;
+}
+
+const wchar_t* RegFormName(RegForm form)
+{
+    switch (form) {
+    case RegForm::Utf8: return L"a UTF-8 file (byte-order mark EF BB BF)";
+    case RegForm::Utf16Be: return L"a UTF-16BE file (byte-order mark FE FF)";
+    default: return L"a file without a byte-order mark or a header Regedit reads";
+    }
+}
+
+// The text of a file of another form, decoded only to look for placeholders in it.
+std::wstring DecodeForLooking(const std::string& bytes, RegForm form)
+{
+    if (form == RegForm::Utf8) {
+        return Utf8ToWide(bytes);
+    }
+    if (form == RegForm::Utf16Be) {
+        std::string swapped = bytes;
+        for (std::size_t i = 0; i + 1 < swapped.size(); i += 2) {
+            std::swap(swapped[i], swapped[i + 1]);
+        }
+        return WideFromUtf16Le(swapped);
+    }
+    return AnsiToWide(bytes);
+}
+
+// Characters of a registry file's text, in its own units: UTF-16 units (a placeholder is
+// ASCII, and no unit of a surrogate pair is), or bytes of the ANSI code page, where a lead
+// byte and the byte after it are one character (a trail byte may look like "[", "]", "|" or
+// "\").
+std::size_t CharLength(const std::wstring&, std::size_t, UINT) noexcept
+{
+    return 1;
+}
+
+std::size_t CharLength(const std::string& text, std::size_t pos, UINT codePage) noexcept
+{
+    const bool lead = IsDBCSLeadByteEx(codePage, static_cast<BYTE>(text[pos])) != FALSE;
+    return lead && pos + 1 < text.size() ? 2 : 1;
+}
+
+bool IsWhiteSpaceAt(const std::wstring& text, std::size_t pos, std::size_t, UINT)
+{
+    return IsWhiteSpace(text[pos]);
+}
+
+bool IsWhiteSpaceAt(const std::string& text, std::size_t pos, std::size_t length, UINT codePage)
+{
+    wchar_t c = 0;
+    return MultiByteToWideChar(codePage, 0, text.data() + pos, static_cast<int>(length), &c, 1) == 1 &&
+           IsWhiteSpace(c);
+}
+
+// The text as the file's units: as it is, or in the ANSI code page, where a character the
+// code page cannot hold fails (no best-fit or default character stands in for it).
+bool InUnits(const std::wstring& text, UINT, std::wstring& units)
+{
+    units = text;
+    return true;
+}
+
+bool InUnits(const std::wstring& text, UINT codePage, std::string& units)
+{
+    units.clear();
+    if (text.empty()) {
+        return true;
+    }
+    const bool utf8 = codePage == CP_UTF8;
+    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    const int length = static_cast<int>(text.size());
+    const int bytes =
+        WideCharToMultiByte(codePage, flags, text.data(), length, nullptr, 0, nullptr, utf8 ? nullptr : &usedDefault);
+    if (bytes <= 0 || usedDefault) {
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return false;
+    }
+    units.assign(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(codePage, flags, text.data(), length, units.data(), bytes, nullptr, nullptr);
+    return true;
+}
+
+template <typename Char>
+bool MatchesAscii(const std::basic_string<Char>& text, std::size_t pos, const char* literal)
+{
+    for (; *literal != '\0'; ++literal, ++pos) {
+        if (pos >= text.size() || text[pos] != static_cast<Char>(*literal)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The most games one registry file may name: each is looked up in the café client's records
+// and on the game disks.
+constexpr std::size_t kRegFileGamesMax = 64;
+
+// The folders a registry file's placeholders stand for, in the delimiter's style and the
+// file's units. Each is made once: a file with a placeholder on every line costs one lookup
+// per game, and each value is checked once.
+template <typename Char>
+class RegInserts {
+public:
+    using Units = std::basic_string<Char>;
+
+    RegInserts(std::wstring folder, wchar_t separator, UINT codePage)
+        : folder_(std::move(folder)), separator_(separator), codePage_(codePage)
+    {
+    }
+
+    enum class Found { Inserted, NotAPlaceholder, Refused };
+
+    // |gamepath| and [currentpath]: the launcher's folder, a separator added unless one follows.
+    Found Directory(bool separatorFollows, Units& units, std::wstring& reason)
+    {
+        Made& made = directory_[separatorFollows ? 1 : 0];
+        if (!made.done) {
+            std::wstring value = folder_;
+            if (separatorFollows) {
+                if (!value.empty() && IsSeparator(value.back())) {
+                    value.pop_back();
+                }
+            } else if (!value.empty() && value.back() != L'\\') {
+                value += L'\\';
+            }
+            Make(made, value, L"The launcher's folder");
+        }
+        return Take(made, units, reason);
+    }
+
+    // [gid]: that game's folder on this seat; a game without a record is no placeholder.
+    Found Game(std::int32_t gid, bool separatorFollows, Units& units, std::wstring& reason)
+    {
+        auto found = games_.find(gid);
+        if (found == games_.end()) {
+            if (games_.size() == kRegFileGamesMax) {
+                reason = FormatText(L"it names more than %u games", static_cast<unsigned>(kRegFileGamesMax));
+                SetLastError(ERROR_TOO_MANY_NAMES);
+                return Found::Refused;
+            }
+            GameFolders folders;
+            if (!GetGamePath(gid, folders.directory)) {
+                folders.directory.clear();
+            }
+            found = games_.emplace(gid, std::move(folders)).first;
+        }
+        GameFolders& folders = found->second;
+        if (folders.directory.empty()) {
+            return Found::NotAPlaceholder;
+        }
+        Made& made = folders.made[separatorFollows ? 1 : 0];
+        if (!made.done) {
+            std::wstring value = folders.directory;
+            if (separatorFollows && IsSeparator(value.back())) {
+                value.pop_back();
+            }
+            Make(made, value, FormatText(L"The folder of game %d", gid));
+        }
+        return Take(made, units, reason);
+    }
+
+private:
+    struct Made {
+        bool done = false;
+        bool refused = false;
+        Units units;
+        std::wstring reason;
+        DWORD error = ERROR_SUCCESS;
+    };
+    struct GameFolders {
+        std::wstring directory;
+        Made made[2];
+    };
+
+    // The value as it goes into the file: a line break would end the value's line and let the
+    // rest of a record become lines of its own (a key line among them), so a value holding one
+    // (or any other control character, which no folder name holds) is refused; a double quote
+    // is escaped where the style writes string data, and refused where it writes the value
+    // as it is.
+    void Make(Made& made, const std::wstring& value, const std::wstring& whose)
+    {
+        made.done = true;
+        made.refused = true;
+        if (std::any_of(value.begin(), value.end(), [](wchar_t c) { return c < 0x20; })) {
+            made.reason = whose + L" holds a line break or another control character: " + EscapeControls(value);
+            made.error = ERROR_INVALID_DATA;
+            return;
+        }
+        if (separator_ == L'\0' && value.find(L'"') != std::wstring::npos) {
+            made.reason = whose + L" holds a double quote, which this delimiter writes as it is: " + value;
+            made.error = ERROR_INVALID_DATA;
+            return;
+        }
+        if (!InUnits(ApplySeparator(value), codePage_, made.units)) {
+            made.reason = FormatText(L"%s cannot be written in the ANSI code page %u: %s", whose.c_str(), codePage_,
+                                     value.c_str());
+            made.error = ERROR_NO_UNICODE_TRANSLATION;
+            return;
+        }
+        made.refused = false;
+    }
+
+    Found Take(const Made& made, Units& units, std::wstring& reason) const
+    {
+        if (made.refused) {
+            reason = made.reason;
+            SetLastError(made.error);
+            return Found::Refused;
+        }
+        units = made.units;
+        return Found::Inserted;
+    }
+
+    // Delimiter 1 writes .reg string data: backslashes doubled (a pair already doubled stays
+    // a pair) and double quotes escaped; 2 writes slashes, double quotes escaped; 0 writes the
+    // value as it is.
+    std::wstring ApplySeparator(std::wstring text) const
+    {
+        if (separator_ == L'\0') {
+            return text;
+        }
+        std::wstring styled;
+        if (separator_ == L'\\') {
+            std::replace(text.begin(), text.end(), L'/', L'\\');
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                styled += text[i];
+                if (text[i] != L'\\') {
+                    continue;
+                }
+                if (i + 1 < text.size() && text[i + 1] == L'\\') {
+                    styled += text[++i];  // a pair stays a pair
+                } else {
+                    styled += L'\\';
+                }
+            }
+        } else {
+            std::replace(text.begin(), text.end(), L'\\', L'/');
+            styled = CollapseRepeats(text, L'/');
+        }
+        std::wstring quoted;
+        for (const wchar_t c : styled) {
+            if (c == L'"') {
+                quoted += L'\\';
+            }
+            quoted += c;
+        }
+        return quoted;
+    }
+
+    std::wstring folder_;
+    wchar_t separator_;
+    UINT codePage_;
+    Made directory_[2];
+    std::map<std::int32_t, GameFolders> games_;
+};
+
+// "[" digits "]" at pos, the digits a game id that fits 32 bits; `end` is after the "]".
+template <typename Char>
+bool GameIdAt(const std::basic_string<Char>& text, std::size_t pos, std::int32_t& gid, std::size_t& end)
+{
+    std::int64_t value = 0;
+    std::size_t at = pos + 1;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        value = value * 10 + (text[at] - '0');
+        if (value > INT32_MAX) {
+            return false;
+        }
+    }
+    if (at == pos + 1 || at >= text.size() || text[at] != ']') {
+        return false;
+    }
+    gid = static_cast<std::int32_t>(value);
+    end = at + 1;
+    return true;
+}
+
+// One pass over the original text: |gamepath|, [currentpath] and [gid] after a character that
+// is not white space are replaced; what a replacement put in is never looked at again, and
+// the text between placeholders is copied unit for unit. Linear in the text's length.
+template <typename Char>
+bool FillPlaceholders(const std::basic_string<Char>& text, UINT codePage, RegInserts<Char>& inserts,
+                      std::basic_string<Char>& out, std::size_t& replaced, std::wstring& reason)
+{
+    using Found = typename RegInserts<Char>::Found;
+    out.clear();
+    out.reserve(text.size() + text.size() / 4);
+    replaced = 0;
+    std::size_t copied = 0;
+    std::size_t previous = std::basic_string<Char>::npos;  // the character before pos
+    std::basic_string<Char> units;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t length = CharLength(text, pos, codePage);
+        const Char c = text[pos];
+        const bool candidate = (c == '|' || c == '[') && previous != std::basic_string<Char>::npos &&
+                               !IsWhiteSpaceAt(text, previous, pos - previous, codePage);
+        if (candidate) {
+            std::size_t end = 0;
+            std::int32_t gid = 0;
+            Found found = Found::NotAPlaceholder;
+            const auto separatorAt = [&](std::size_t at) { return at < text.size() && IsSeparator(text[at]); };
+            if (MatchesAscii(text, pos, "|gamepath|")) {
+                end = pos + 10;
+                found = inserts.Directory(separatorAt(end), units, reason);
+            } else if (MatchesAscii(text, pos, "[currentpath]")) {
+                end = pos + 13;
+                found = inserts.Directory(separatorAt(end), units, reason);
+            } else if (c == '[' && GameIdAt(text, pos, gid, end)) {
+                found = inserts.Game(gid, separatorAt(end), units, reason);
+            }
+            if (found == Found::Refused) {
+                return false;
+            }
+            if (found == Found::Inserted) {
+                out.append(text, copied, pos - copied);
+                out += units;
+                copied = end;
+                previous = end - 1;  // the placeholder's last character: "|" or "]"
+                pos = end;
+                ++replaced;
                 continue;
             }
-            std::wstring inserted = replacement;
-            const std::size_t after = pos + length;
-            if (after < text.size() && IsSeparator(text[after])) {
-                if (!inserted.empty() && IsSeparator(inserted.back())) {
-                    inserted.pop_back();
-                }
-            } else if (!inserted.empty() && inserted.back() != L'\\') {
-                inserted += L'\\';
-            }
-            inserted = ApplySeparator(inserted, separator);
-            text.replace(pos, length, inserted);
-            pos += inserted.size();
-            ++count;
         }
+        previous = pos;
+        pos += length;
     }
-    return count;
+    out.append(text, copied, std::basic_string<Char>::npos);
+    return true;
 }
 
-// Phase 2: [gid] tokens. Returns the number of replacements.
-int ReplaceGameIds(std::wstring& text, wchar_t separator)
+// The placeholders filled in text of one form; false (reason and last-error code set) when a
+// value is refused.
+template <typename Char>
+bool FillText(const std::basic_string<Char>& text, UINT codePage, const std::wstring& replacement, wchar_t separator,
+              std::basic_string<Char>& out, std::size_t& replaced, std::wstring& reason)
 {
-    int count = 0;
-    for (std::size_t open = text.find(L'['); open != std::wstring::npos; open = text.find(L'[', open)) {
-        if (StartsTextOrFollowsSpace(text, open)) {
-            ++open;
-            continue;
-        }
-        const std::size_t close = text.find(L']', open + 1);
-        if (close == std::wstring::npos) {
-            break;
-        }
-        const std::wstring inner = text.substr(open + 1, close - open - 1);
-        std::wstring directory;
-        if (!AllDigits(inner) || !GetGamePath(TextToInt(inner), directory) || directory.empty()) {
-            open = close + 1;
-            continue;
-        }
-        if (close + 1 < text.size() && IsSeparator(text[close + 1]) && IsSeparator(directory.back())) {
-            directory.pop_back();
-        }
-        directory = ApplySeparator(directory, separator);
-        text.replace(open, close - open + 1, directory);
-        open += directory.size();
-        ++count;
-    }
-    return count;
+    RegInserts<Char> inserts(replacement, separator, codePage);
+    return FillPlaceholders(text, codePage, inserts, out, replaced, reason);
 }
 
 }  // namespace
@@ -352,25 +649,64 @@ bool ResolveExistingPath(const std::wstring& taskName, const std::wstring& src, 
 }
 
 std::wstring ReplaceFileVariables(const std::wstring& sourceFile, const std::wstring& replacement, wchar_t separator,
-                                  const std::wstring& outputFile)
+                                  const std::wstring& outputFile, std::wstring* reason)
 {
+    std::wstring why;
+    const auto refuse = [&](std::wstring text) {
+        const DWORD error = GetLastError();
+        if (reason != nullptr) {
+            *reason = std::move(text);
+        }
+        SetLastError(error);
+        return std::wstring();
+    };
     std::string bytes;
-    if (!ReadWholeFile(sourceFile, bytes)) {
-        return sourceFile;
+    if (!ReadWholeFile(sourceFile, bytes, kRegFileMaxBytes)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            return sourceFile;  // nothing there holds a placeholder: Regedit finds nothing either
+        }
+        if (error == ERROR_FILE_TOO_LARGE) {
+            return refuse(FormatText(L"the file is over %u MiB, the most a registry file may be to be filled in",
+                                     static_cast<unsigned>(kRegFileMaxBytes / (1024 * 1024))));
+        }
+        return refuse(L"the file cannot be read");
     }
-    std::wstring text = WideFromUtf16Le(bytes);
 
-    int replaced = ReplaceDirectoryPlaceholders(text, replacement, separator);
-    replaced += ReplaceGameIds(text, separator);
+    const RegForm form = RegFormOf(bytes);
+    std::string out;
+    std::size_t replaced = 0;
+    if (form == RegForm::Utf16Le) {
+        std::wstring filled;
+        if (!FillText(WideFromUtf16Le(bytes), 0, replacement, separator, filled, replaced, why)) {
+            return refuse(why);
+        }
+        out = Utf16LeFromWide(filled);
+    } else if (form == RegForm::Ansi) {
+        // Kept in its form and code page: its hex(2) data are ANSI bytes, which a conversion
+        // would change.
+        if (!FillText(bytes, GetACP(), replacement, separator, out, replaced, why)) {
+            return refuse(why);
+        }
+    } else {
+        std::wstring filled;
+        if (!FillText(DecodeForLooking(bytes, form), 0, replacement, separator, filled, replaced, why)) {
+            return refuse(why);
+        }
+        if (replaced != 0) {
+            // Imported unfilled, its values would hold the placeholders' own text.
+            SetLastError(ERROR_BAD_FORMAT);
+            return refuse(std::wstring(RegFormName(form)) +
+                          L" holds placeholders; only UTF-16LE and ANSI (REGEDIT4) files are filled in");
+        }
+    }
     if (replaced == 0) {
         return sourceFile;
     }
-
-    const std::string out = Utf16LeFromWide(text);
     if (out.size() > static_cast<std::size_t>(INT32_MAX) ||
-        !WriteWholeFile(outputFile, out.data(), static_cast<std::int32_t>(out.size()))) {
-        // The rewritten copy could not be written: the caller imports the file unchanged.
-        return sourceFile;
+        !ReplaceWholeFile(outputFile, out.data(), static_cast<std::int32_t>(out.size()))) {
+        // Importing the file unfilled would write the placeholders' own text into the values.
+        return refuse(L"the filled-in copy cannot be written: " + outputFile);
     }
     return outputFile;
 }

@@ -4,6 +4,7 @@
 
 #include "paths/GameFolder.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kickoff {
@@ -42,10 +43,27 @@ constexpr std::size_t kResolvedPathChars = 519;
 // with the shell's code (ERROR_PATH_NOT_FOUND when it gives none) for a folder without a path.
 [[nodiscard]] bool GetCsidlPath(const std::wstring& token, std::wstring& folder);
 
-// Rewrites |gamepath|, [currentpath] and [gid] in a UTF-16 registry file. Returns outputFile
-// when something was replaced and the copy was written there, otherwise sourceFile.
-// separator: L'\\' doubles backslashes as .reg strings need, L'/' uses slashes, 0 keeps them.
+// The largest registry file the reg tasks fill in (bytes): it is read whole and rewritten in
+// memory. A larger one is refused, never imported unfilled.
+constexpr std::uint64_t kRegFileMaxBytes = 16 * 1024 * 1024;
+
+// Fills |gamepath| and [currentpath] (with `replacement`) and [gid] (with that game's folder,
+// when the seat has a record of it) into a registry file, each after a character that is not
+// white space, in one pass over the file's own text: what a replacement put in is never read
+// again. The file keeps its form and encoding: UTF-16LE (with or without a byte-order mark),
+// or a REGEDIT4 / 5.00 file in the ANSI code page, whose values get the folders in that code
+// page. separator: L'\\' writes .reg string data (backslashes doubled, double quotes
+// escaped), L'/' uses slashes (double quotes escaped), 0 keeps the value as it is.
+//
+// Returns the file to import: outputFile when something was filled in and the copy was
+// written there (a new file moved over the name), sourceFile when nothing was to be filled
+// in (or nothing is at sourceFile). Empty when the file must not be imported, with the
+// reason in `reason` and the last-error code: a file over kRegFileMaxBytes or that cannot be
+// read, a file of another form (UTF-8, UTF-16BE, no header) that holds a placeholder, a
+// value holding a control character (or, with 0, a double quote), a value the code page
+// cannot spell, more than 64 games named, a copy that cannot be written.
 [[nodiscard]] std::wstring ReplaceFileVariables(const std::wstring& sourceFile, const std::wstring& replacement,
-                                                wchar_t separator, const std::wstring& outputFile);
+                                                wchar_t separator, const std::wstring& outputFile,
+                                                std::wstring* reason = nullptr);
 
 }  // namespace kickoff

@@ -353,12 +353,18 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"deep\\er\\..\\..\\..\\out.txt", true}, NameCase{"a\\..\\", true},
                     NameCase{"\\\\server\\share\\x.txt", true}, NameCase{"//server/share/x.txt", true},
                     NameCase{"C:\\x.txt", true}, NameCase{"c:/x.txt", true}, NameCase{"C:x.txt", true},
-                    NameCase{"z:..\\x.txt", true}));
+                    NameCase{"z:..\\x.txt", true},
+                    // The system trims trailing dots and blanks from each part of a path.
+                    NameCase{".. \\x.txt", true}, NameCase{"..  \\x.txt", true}, NameCase{"... \\x.txt", true},
+                    NameCase{"...\\x.txt", true}, NameCase{"a\\.. \\b.txt", true}, NameCase{"a/.../b.txt", true},
+                    NameCase{".. /x.txt", true}, NameCase{"a\\. .\\b.txt", true}, NameCase{"a/.. .\\b.txt", true}));
 INSTANTIATE_TEST_SUITE_P(
     Kept, ExtractNameTest,
     testing::Values(NameCase{"dir\\..", false}, NameCase{"dir/..", false}, NameCase{"..name.txt", false},
                     NameCase{"a..b.txt", false}, NameCase{"a\\..b\\c.txt", false}, NameCase{"a\\b..\\c.txt", false},
-                    NameCase{"a.\\b.txt", false}, NameCase{"1:x.txt", false}, NameCase{"data\\file:x", false},
+                    NameCase{"a.\\b.txt", false}, NameCase{".\\a.txt", false}, NameCase{"a\\. \\b.txt", false},
+                    NameCase{"a\\.a.\\b.txt", false}, NameCase{"a\\.. x\\b.txt", false}, NameCase{"dir\\.. ", false},
+                    NameCase{"dir\\...", false}, NameCase{"1:x.txt", false}, NameCase{"data\\file:x", false},
                     NameCase{"Spiel\xE4nde\\Caf\xE9.txt", false}));
 
 struct PathLimitCase {

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string_view>
 
@@ -54,6 +55,77 @@ void LogAlreadyInstalled(const RuntimeItem& item)
     return pieces;
 }
 
+// The names the system takes for a device in any folder and with any extension: CON, PRN,
+// AUX, NUL, COM0-9, LPT0-9 (also with the superscript digits 1-3), CONIN$, CONOUT$. The name
+// counts up to its first dot or colon, trailing blanks removed.
+[[nodiscard]] bool IsReservedDeviceName(const std::wstring& path)
+{
+    const std::size_t slash = path.find_last_of(L"\\/");
+    std::wstring name = path.substr(slash == std::wstring::npos ? 0 : slash + 1);
+    name = name.substr(0, name.find_first_of(L".:"));
+    while (!name.empty() && name.back() == L' ') {
+        name.pop_back();
+    }
+    for (const wchar_t* reserved : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
+        if (CompareStringOrdinal(name.c_str(), -1, reserved, -1, TRUE) == CSTR_EQUAL) {
+            return true;
+        }
+    }
+    if (name.size() != 4) {
+        return false;
+    }
+    const bool prefix = CompareStringOrdinal(name.c_str(), 3, L"COM", 3, TRUE) == CSTR_EQUAL ||
+                        CompareStringOrdinal(name.c_str(), 3, L"LPT", 3, TRUE) == CSTR_EQUAL;
+    const wchar_t digit = name[3];
+    return prefix && ((digit >= L'0' && digit <= L'9') || digit == 0x00B9 || digit == 0x00B2 || digit == 0x00B3);
+}
+
+// A path in the device namespace ("\\.\COM1", "\\?\GLOBALROOT\..."); "\\?\C:\..." and
+// "\\?\UNC\..." are file paths.
+[[nodiscard]] bool IsDeviceNamespacePath(const std::wstring& path)
+{
+    const bool deviceNamespace = path.rfind(L"\\\\.\\", 0) == 0 || path.rfind(L"\\??\\", 0) == 0;
+    if (deviceNamespace) {
+        return true;
+    }
+    if (path.rfind(L"\\\\?\\", 0) != 0) {
+        return false;
+    }
+    const std::wstring rest = path.substr(4);
+    const bool drive = rest.size() >= 3 && rest[1] == L':' && (rest[2] == L'\\' || rest[2] == L'/');
+    return !drive && CompareStringOrdinal(rest.c_str(), std::min<int>(4, static_cast<int>(rest.size())), L"UNC\\", 4,
+                                          TRUE) != CSTR_EQUAL;
+}
+
+enum class PathKind { Missing, DiskFileOrFolder, NotADiskFile };
+
+// What is at `path`, found without reading it: a read of a device (a serial port, and under
+// Wine any name mapped to one) can wait for ever, and the check thread would hold up every
+// later run task with it. Reserved device names and the device namespace are never opened;
+// anything else is opened without any access, and the handle's type says whether it is a
+// file or folder on a disk.
+[[nodiscard]] PathKind KindOfPath(const std::wstring& path)
+{
+    if (IsReservedDeviceName(path) || IsDeviceNamespacePath(path)) {
+        return PathKind::NotADiskFile;
+    }
+    const UniqueFile handle(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) {
+        const DWORD error = GetLastError();
+        // Held open without sharing, or not to be opened by this user: still a file.
+        return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ? PathKind::DiskFileOrFolder
+                                                                                : PathKind::Missing;
+    }
+    return GetFileType(handle.get()) == FILE_TYPE_DISK ? PathKind::DiskFileOrFolder : PathKind::NotADiskFile;
+}
+
+void LogNotADiskFile(const RuntimeItem& item, const std::wstring& path)
+{
+    Logger::Instance().Print(Warning, L"MSG: %s checkPath Is Not A Disk File, Not Present: %s", item.section.c_str(),
+                             path.c_str());
+}
+
 // "0.0.0.0" when the file is missing or carries no version resource.
 [[nodiscard]] std::wstring FileVersionText(const std::wstring& path)
 {
@@ -84,6 +156,10 @@ void LogAlreadyInstalled(const RuntimeItem& item)
 
 [[nodiscard]] bool FileVersionMatches(const RuntimeItem& item)
 {
+    if (KindOfPath(item.checkPath) == PathKind::NotADiskFile) {
+        LogNotADiskFile(item, item.checkPath);
+        return false;
+    }
     const std::wstring version = FileVersionText(item.checkPath);
     return CompareStringOrdinal(version.c_str(), -1, item.checkVersion.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
@@ -115,8 +191,10 @@ void LogAlreadyInstalled(const RuntimeItem& item)
 [[nodiscard]] bool AnyFileExists(const RuntimeItem& item)
 {
     for (const std::wstring& alternative : CheckAlternatives(item.checkPath)) {
-        if (PathFileExistsW(alternative.c_str())) {
-            return true;
+        switch (KindOfPath(alternative)) {
+        case PathKind::DiskFileOrFolder: return true;
+        case PathKind::NotADiskFile: LogNotADiskFile(item, alternative); break;
+        case PathKind::Missing: break;
         }
     }
     return false;

@@ -1,15 +1,20 @@
 #include "app/report/UsageReport.h"
 
 #include "base/Handles.h"
-#include "base/InternetHandles.h"
+#include "base/Sockets.h"
 #include "base/TextEncoding.h"
 #include "base/Logger.h"
+#include "base/Thread.h"
 #include "paths/GamePath.h"
 
+#include <ws2tcpip.h>
 #include <bcrypt.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace kickoff {
@@ -20,8 +25,12 @@ constexpr DWORD kNbidBytes = 520;
 constexpr DWORD kAdapterListBytes = 7040;  // ten adapter records
 constexpr std::size_t kHostChars = 255;
 constexpr std::size_t kKeyChars = 256;
-constexpr DWORD kTimeoutMs = 3000;
-constexpr char kAgent[] = "Mozilla/4.0 (compatible; Indy Library)";
+// Each step of the exchange (connecting, sending, each wait for the answer's bytes) gives up
+// after this long without progress.
+constexpr ULONGLONG kStepTimeoutMs = 3000;
+// A name lookup cannot be cut short: the report's thread is waited for this much longer than
+// the deadline before the run goes on without it.
+constexpr DWORD kLookupGraceMs = 500;
 constexpr char kHeaders[] = "Content-Type: application/x-www-form-urlencoded\r\n"
                             "Accept: text/html, */*\r\n"
                             "User-Agent: Mozilla/4.0 (compatible;Indy Library)\r\n";
@@ -223,14 +232,173 @@ bool BuildReportRequest(const std::string& gid, const std::string& mac, const st
     return true;
 }
 
+namespace {
+
+// The request as the server gets it: the request line, the report's own headers, the host.
+std::string HttpRequestText(const ReportSettings& settings, const std::string& path)
+{
+    std::string host = settings.host;
+    if (settings.port != 0 && settings.port != 80) {
+        host += ":" + std::to_string(settings.port);
+    }
+    return "GET " + path + " HTTP/1.1\r\n" + kHeaders + "Host: " + host + "\r\nConnection: close\r\n\r\n";
+}
+
+// Waits until the socket can be written (or read), at most until the step's limit or the
+// exchange's deadline, whichever comes first. False with the socket's code, or WSAETIMEDOUT.
+bool WaitForSocket(SOCKET socket, bool write, ULONGLONG stepEnd, ULONGLONG deadline)
+{
+    const ULONGLONG now = GetTickCount64();
+    const ULONGLONG end = std::min(stepEnd, deadline);
+    if (now >= end) {
+        WSASetLastError(WSAETIMEDOUT);
+        return false;
+    }
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(socket, &ready);
+    fd_set failed;  // a connection that fails shows here
+    FD_ZERO(&failed);
+    FD_SET(socket, &failed);
+    const ULONGLONG left = end - now;
+    timeval timeout{static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
+    const int count = select(0, write ? nullptr : &ready, write ? &ready : nullptr, &failed, &timeout);
+    if (count == SOCKET_ERROR) {
+        return false;
+    }
+    if (count == 0) {
+        WSASetLastError(WSAETIMEDOUT);
+        return false;
+    }
+    if (FD_ISSET(socket, &failed)) {
+        int error = 0;
+        int length = sizeof(error);
+        getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
+        WSASetLastError(error != 0 ? error : WSAECONNREFUSED);
+        return false;
+    }
+    return true;
+}
+
+bool ConnectTo(const addrinfo& address, ULONGLONG deadline, UniqueSocket& connected)
+{
+    UniqueSocket socket(::socket(address.ai_family, address.ai_socktype, address.ai_protocol));
+    u_long nonBlocking = 1;
+    if (!socket || ioctlsocket(socket.get(), FIONBIO, &nonBlocking) == SOCKET_ERROR) {
+        return false;
+    }
+    if (connect(socket.get(), address.ai_addr, static_cast<int>(address.ai_addrlen)) == SOCKET_ERROR &&
+        WSAGetLastError() != WSAEWOULDBLOCK) {
+        return false;
+    }
+    if (!WaitForSocket(socket.get(), true, GetTickCount64() + kStepTimeoutMs, deadline)) {
+        return false;
+    }
+    connected = std::move(socket);
+    return true;
+}
+
+bool SendAll(SOCKET socket, const std::string& request, ULONGLONG deadline)
+{
+    const ULONGLONG stepEnd = GetTickCount64() + kStepTimeoutMs;
+    for (std::size_t sent = 0; sent < request.size();) {
+        if (!WaitForSocket(socket, true, stepEnd, deadline)) {
+            return false;
+        }
+        const int count = send(socket, request.data() + sent, static_cast<int>(request.size() - sent), 0);
+        if (count == SOCKET_ERROR) {
+            if (WSAGetLastError() == WSAEWOULDBLOCK) {
+                continue;
+            }
+            return false;
+        }
+        sent += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+// The answer's first line, at most kReportAnswerBytes of it: the report needs no more, so a
+// server that sends an endless body or endless headers is never read on.
+bool ReadStatusLine(SOCKET socket, ULONGLONG deadline)
+{
+    char answer[kReportAnswerBytes];
+    std::size_t received = 0;
+    while (received < sizeof(answer) && std::memchr(answer, '\n', received) == nullptr) {
+        if (!WaitForSocket(socket, false, GetTickCount64() + kStepTimeoutMs, deadline)) {
+            return false;
+        }
+        const int count = recv(socket, answer + received, static_cast<int>(sizeof(answer) - received), 0);
+        if (count == SOCKET_ERROR) {
+            if (WSAGetLastError() == WSAEWOULDBLOCK) {
+                continue;
+            }
+            return false;
+        }
+        if (count == 0) {
+            break;  // the server closed the connection
+        }
+        received += static_cast<std::size_t>(count);
+    }
+    if (received == 0) {
+        WSASetLastError(WSAECONNRESET);
+        return false;
+    }
+    return true;
+}
+
+// One exchange with the server, ended by the deadline whatever the server does: the name
+// looked up, connected, the request sent and the answer's status line read. ERROR_SUCCESS,
+// or the Winsock code of the step that failed (WSAETIMEDOUT at the deadline).
+DWORD Exchange(const ReportSettings& settings, const std::string& request, ULONGLONG deadline)
+{
+    const WinsockScope winsock;
+    if (!winsock.valid()) {
+        return GetLastError();
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    const std::string port = std::to_string(settings.port == 0 ? 80 : settings.port);
+    const int status = getaddrinfo(settings.host.c_str(), port.c_str(), &hints, &found);
+    if (status != 0) {
+        return static_cast<DWORD>(status);
+    }
+    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(found, freeaddrinfo);
+    UniqueSocket socket;
+    DWORD error = WSAEHOSTUNREACH;
+    for (const addrinfo* address = found; address != nullptr && !socket; address = address->ai_next) {
+        if (!ConnectTo(*address, deadline, socket)) {
+            error = static_cast<DWORD>(WSAGetLastError());
+        }
+    }
+    if (!socket) {
+        return error;
+    }
+    if (!SendAll(socket.get(), request, deadline) || !ReadStatusLine(socket.get(), deadline)) {
+        return static_cast<DWORD>(WSAGetLastError());
+    }
+    // Closed with the rest of the answer unread: nothing more is taken from the server.
+    return ERROR_SUCCESS;
+}
+
+// What the exchange's thread leaves for the thread that waits for it. Shared: a thread still
+// held by a name lookup at the deadline keeps its copy until it ends.
+struct ExchangeJob {
+    ReportSettings settings;
+    std::string request;
+    ULONGLONG deadline = 0;
+    std::atomic<DWORD> outcome{WSAETIMEDOUT};
+};
+
+}  // namespace
+
 void SendUsageReport(std::int32_t gid)
 {
+    Logger& log = Logger::Instance();
     ReportSettings settings;
     if (!ReadReportSettings(settings)) {
-        return;
-    }
-    const UniqueInternet session(InternetOpenA(kAgent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
-    if (!session) {
         return;
     }
     std::string nid = "269";
@@ -240,24 +408,28 @@ void SendUsageReport(std::int32_t gid)
     }
     ReportRequest request;
     if (!BuildReportRequest(std::to_string(gid), WideToAnsi(GetMacText()), nid, settings.key, request)) {
-        Logger::Instance().Print(Error, L"Usage Report Sign Fail, Error=%u", GetLastError());
+        log.Print(Error, L"Usage Report Sign Fail, Error=%u", GetLastError());
         return;
     }
 
-    // The outcome of these steps is not examined: a later call simply fails on the missing
-    // handle, and each phase gives up after its time-out.
-    const UniqueInternet connection(InternetConnectA(session.get(), settings.host.c_str(), settings.port, nullptr,
-                                                     nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-    const UniqueInternet http(HttpOpenRequestA(connection.get(), "GET", request.path.c_str(), "HTTP/1.1", "",
-                                               nullptr, INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTH, 0));
-    for (const DWORD option :
-         {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_CONTROL_SEND_TIMEOUT, INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT,
-          INTERNET_OPTION_DATA_SEND_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, INTERNET_OPTION_LISTEN_TIMEOUT}) {
-        DWORD timeout = kTimeoutMs;
-        InternetSetOptionA(http.get(), option, &timeout, sizeof(timeout));
+    auto job = std::make_shared<ExchangeJob>();
+    job->request = HttpRequestText(settings, request.path);
+    job->settings = std::move(settings);
+    job->deadline = GetTickCount64() + kReportDeadlineMs;
+    // The exchange runs on a thread of its own only because a name lookup cannot be given a
+    // time limit: every other step ends by the deadline on that thread itself. The exchange
+    // logs nothing, so a thread left behind at the deadline does not write into a closed log;
+    // the process ends it when the run ends.
+    UniqueHandle thread = StartThread(
+        L"Usage Report", [job] { job->outcome = Exchange(job->settings, job->request, job->deadline); });
+    DWORD outcome = GetLastError();
+    if (thread) {
+        const bool ended = WaitForSingleObject(thread.get(), kReportDeadlineMs + kLookupGraceMs) == WAIT_OBJECT_0;
+        outcome = ended ? job->outcome.load() : static_cast<DWORD>(WSAETIMEDOUT);
     }
-    HttpSendRequestA(http.get(), kHeaders, static_cast<DWORD>(sizeof(kHeaders) - 1), nullptr, 0);
-    // The owners close the request, the connection and the session, in that order.
+    if (outcome != ERROR_SUCCESS) {
+        log.Print(Warning, L"Usage Report Not Answered, Error=%u : %s", outcome, AnsiToWide(job->settings.host).c_str());
+    }
 }
 
 }  // namespace kickoff

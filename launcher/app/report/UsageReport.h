@@ -49,8 +49,18 @@ struct ReportRequest {
 // Percent-encodes every byte outside A-Z a-z 0-9 - . _ ~ as %XX.
 [[nodiscard]] std::string PercentEncode(const std::string& text);
 
-// The report of game `gid`, on the thread the run sequence starts for it. Nothing is retried;
-// the answer is not read.
+// The whole exchange with the statistics server (the server's name looked up, the connection,
+// the request sent and the answer's status line) has this long, whatever the server does;
+// each step also gives up after 3 s without progress. Only a name lookup that hangs can hold
+// the report half a second longer: the run then goes on without it.
+constexpr DWORD kReportDeadlineMs = 6000;
+// Of the answer at most this much is read, up to the end of its status line; the rest (a
+// body, more headers) is never read.
+constexpr std::size_t kReportAnswerBytes = 1024;
+
+// The report of game `gid`. Nothing is retried and the answer is not examined; an exchange
+// that fails or does not end by the deadline is logged as "Usage Report Not Answered,
+// Error=<code> : <host>" (a Warning: 10060 when the deadline or a step's time-out passed).
 void SendUsageReport(std::int32_t gid);
 
 }  // namespace kickoff

@@ -6,6 +6,7 @@
 #include "base/Logger.h"
 #include "paths/GamePath.h"
 #include "paths/PathVariables.h"
+#include "tasks/system/ImportRegTask.h"
 #include "tasks/system/ProcessLaunch.h"
 
 #include <windows.h>
@@ -113,7 +114,12 @@ Next ImportAssociateGamesRegTask::Run()
             continue;
         }
         const std::wstring copyPath = game.AssociationCopyPath(gid);
-        const std::wstring importPath = ReplaceFileVariables(cfgPath, other.Root(), L'\\', copyPath);
+        std::wstring reason;
+        const std::wstring importPath = ReplaceFileVariables(cfgPath, other.Root(), L'\\', copyPath, &reason);
+        if (importPath.empty()) {
+            LogFillRegFail(name, cfgPath, reason);
+            continue;
+        }
         // Not awaited: each import runs while the next game is prepared.
         const bool ok = ImportReg(importPath);
         log.Print(Info, L"%s ImportReg %s, Error=%u: %s", name.c_str(), ok ? L"Success" : L"Fail", GetLastError(),

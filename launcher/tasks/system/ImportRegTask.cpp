@@ -33,6 +33,13 @@ std::wstring RegCopyPath(const std::wstring& path)
     return copy;
 }
 
+void LogFillRegFail(const std::wstring& taskName, const std::wstring& file, const std::wstring& reason)
+{
+    const DWORD error = GetLastError();
+    Logger::Instance().Print(Error, L"%s FillReg Fail, Error=%u: %s, %s", taskName.c_str(), error, file.c_str(),
+                             reason.c_str());
+}
+
 std::shared_ptr<Task> ImportRegTask::Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs)
 {
     return std::make_shared<ImportRegTask>(id, keys.section(),
@@ -63,7 +70,13 @@ Next ImportRegTask::Run()
     if (!replacement.empty()) {
         replacement.pop_back();
     }
-    const std::wstring importPath = ReplaceFileVariables(path, replacement, settings.delimiter, RegCopyPath(path));
+    std::wstring reason;
+    const std::wstring importPath =
+        ReplaceFileVariables(path, replacement, settings.delimiter, RegCopyPath(path), &reason);
+    if (importPath.empty()) {
+        LogFillRegFail(name, path, reason);
+        return Next::Go;
+    }
     const bool ok = ImportReg(importPath);
     log.Print(Info, L"%s ImportReg %s, Error=%u: %s", name.c_str(), ok ? L"Success" : L"Fail", GetLastError(),
               importPath.c_str());

@@ -10,6 +10,10 @@ namespace kickoff {
 // the file name (at its end when it has none), so patch.reg gives patch_rg64.reg.
 [[nodiscard]] std::wstring RegCopyPath(const std::wstring& path);
 
+// The Error line of a registry file that is not imported because its placeholders cannot be
+// filled in: "<task> FillReg Fail, Error=<code>: <file>, <reason>". Reads the last-error code.
+void LogFillRegFail(const std::wstring& taskName, const std::wstring& file, const std::wstring& reason);
+
 // Imports a game's .reg file after rewriting its path placeholders.
 class ImportRegTask final : public Task {
 public:
