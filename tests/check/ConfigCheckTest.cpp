@@ -484,6 +484,23 @@ TEST_F(CheckReportSettingsTest, ClickReportWithoutAGameId)
         << Describe(result.findings);
 }
 
+// The text output carries the configuration's own text (values as read, paths, sections) and
+// the launcher's lines: one finding per line, whatever the text holds.
+TEST(CheckTextTest, ControlCharactersAreShownEscaped)
+{
+    CheckResult result;
+    result.iniPath = L"D:\\G\\gamepatch\\gconfig.ini";
+    result.taskCount = 1;
+    result.warnings = 1;
+    result.findings = {{L"run\t1", L"param", Severity::Note, L"= -a\x01" L"b\r\nforged line", false},
+                       {L"run\t1", L"exe\n", Severity::Warning, L"two\nlines\u2028", true}};
+    EXPECT_EQ(FormatCheckText(result), L"KickoffCheck: D:\\G\\gamepatch\\gconfig.ini\r\n"
+                                       L"\r\n[run\\t1]\r\n"
+                                       L"  param = -a\\x01b\\r\\nforged line\r\n"
+                                       L"  warning: exe\\n: two\\nlines\\u2028\r\n"
+                                       L"\r\n1 task, 0 errors, 1 warning: warnings\r\n");
+}
+
 TEST(NearestKeyTest, TyposAndStrangers)
 {
     const std::vector<std::wstring> known = {L"exe", L"param", L"show", L"wait_process_exit"};

@@ -148,22 +148,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoReportTest,
                                          SilentCase{"ClickReportZero", L"gid=5\r\nClickReport=0\r\n", true},
                                          SilentCase{"NoSettingsOnTheSeat", L"gid=5\r\nClickReport=1\r\n", false}));
 
-TEST(UsageReportSilentServer, TheRunEndsWithinTheTimeOuts)
+// A server that never answers, answers slowly or without end cannot hold the launcher: the
+// exchange has one deadline, and of the answer only the status line is read.
+struct ServerCase {
+    const char* name;
+    HttpListener::Mode mode;
+    bool answered;  // the status line arrives: no Warning line
+};
+KICKOFF_CASE_NAME(ServerCase, name)
+
+class UsageReportServerTest : public testing::TestWithParam<ServerCase> {};
+
+TEST_P(UsageReportServerTest, TheRunEndsByTheDeadline)
 {
     CafeClient client;
     client.StartMenuProcess(L"seatmenu64.exe");
-    HttpListener silent(HttpListener::Mode::Silent);
+    HttpListener server(GetParam().mode);
     SeatReportSettings settings;
-    settings.Set(silent.hostSetting(), kKey);
+    settings.Set(server.hostSetting(), kKey);
     GameFolder game;
-    game.WriteConfig(L"[main]\r\ngid=9\r\nClickReport=1\r\n");
-    const RunResult run = RunProgram(game.exePath());
+    game.WriteConfig(L"[main]\r\nwrite_log=1\r\ngid=9\r\nClickReport=1\r\n");
+    RunOptions options;
+    options.timeout = std::chrono::milliseconds(45000);
+    const RunResult run = RunProgram(game.exePath(), options);
     ASSERT_TRUE(run.started);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(silent.Connections(), 1);
-    // Each phase of the request gives up after 3 s; without time-outs WinINet waits minutes.
+    EXPECT_EQ(server.Connections(), 1);
+    // Each step gives up after 3 s, the whole exchange after 6 s; without time-outs WinINet
+    // waited minutes, and with per-step time-outs alone a slow server held the run for ever.
     EXPECT_LT(run.elapsed.count(), 30000);
+    std::vector<std::wstring> expected{L"[Info] Kickoff Begin", L"[Info] LoadTask gid=9, Count=0"};
+    if (!GetParam().answered) {
+        expected.push_back(L"[Warning] Usage Report Not Answered, Error=10060 : 127.0.0.1");
+    }
+    expected.push_back(L"[Info] Kickoff End");
+    EXPECT_EQ(game.ReadLog().lines, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, UsageReportServerTest,
+    testing::Values(ServerCase{"Silent", HttpListener::Mode::Silent, false},
+                    ServerCase{"StatusLineThenOneByteASecond", HttpListener::Mode::StatusLineThenTrickle, true},
+                    ServerCase{"StatusLineOneByteASecond", HttpListener::Mode::TrickledStatusLine, false},
+                    ServerCase{"EndlessBody", HttpListener::Mode::EndlessBody, true},
+                    ServerCase{"EndlessHeaders", HttpListener::Mode::EndlessHeaders, true}));
 
 }  // namespace

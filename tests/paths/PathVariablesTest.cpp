@@ -2,11 +2,13 @@
 
 #include "CafeClient.h"
 #include "CaseNames.h"
+#include "CodePageRun.h"
 #include "GameDisks.h"
 #include "LoggedTest.h"
 #include "base/TextEncoding.h"
 #include "base/LaunchContext.h"
 #include "base/Logger.h"
+#include "base/WholeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +226,7 @@ struct RegCase {
     wchar_t separator;
     std::wstring input;     // after the byte-order mark
     std::wstring expected;  // "<leaf>" stands for the last name of game 12's folder ("kt-...")
+    std::wstring replacement = L"D:\\Games\\G";  // what |gamepath| stands for
 };
 KICKOFF_CASE_NAME(RegCase, name)
 
@@ -247,7 +250,7 @@ TEST_P(ReplaceFileVariablesTest, RewritesPlaceholders)
     const std::wstring source = dir / L"game.reg";
     const std::wstring output = dir / L"game_rg64.reg";
     WriteBytes(source, "\xFF\xFE" + Utf16LeFromWide(c.input));
-    EXPECT_EQ(ReplaceFileVariables(source, L"D:\\Games\\G", c.separator, output), output);
+    EXPECT_EQ(ReplaceFileVariables(source, c.replacement, c.separator, output), output);
     EXPECT_EQ(ReadBytes(output), "\xFF\xFE" + Utf16LeFromWide(expected));
     EXPECT_EQ(ReadBytes(source), "\xFF\xFE" + Utf16LeFromWide(c.input));  // the source stays as it was
 }
@@ -273,7 +276,29 @@ INSTANTIATE_TEST_SUITE_P(
                             L"\"Dir\"=\"D:\\\\Games\\\\<leaf>\\\\\"\r\n\"Exe\"=\"D:\\\\Games\\\\<leaf>\\\\g.exe\"\r\n"},
                     RegCase{"GameIdSlashStyle", L'/', L"\"Dir\"=\"[12]/data\"", L"\"Dir\"=\"D:/Games/<leaf>/data\""},
                     RegCase{"UnknownGameIdStays", L'\\', L"\"Dir\"=\"[77]\"\r\n\"A\"=\"|gamepath|\"",
-                            L"\"Dir\"=\"[77]\"\r\n\"A\"=\"D:\\\\Games\\\\G\\\\\""}),
+                            L"\"Dir\"=\"[77]\"\r\n\"A\"=\"D:\\\\Games\\\\G\\\\\""},
+                    // One pass over the original text: a folder holding "[12]" or "|gamepath|"
+                    // is written as it is, however many placeholders there are.
+                    RegCase{"FolderHoldingAGameIdIsNotFilledAgain", L'\\',
+                            L"\"A\"=\"|gamepath|\"\r\n\"B\"=\"[currentpath]x\"\r\n\"C\"=\"[12]\"",
+                            L"\"A\"=\"D:\\\\x [12] y\\\\\"\r\n\"B\"=\"D:\\\\x [12] y\\\\x\"\r\n"
+                            L"\"C\"=\"D:\\\\Games\\\\<leaf>\\\\\"",
+                            L"D:\\x [12] y"},
+                    RegCase{"FolderHoldingAPlaceholderIsNotFilledAgain", L'/', L"\"A\"=\"|gamepath|\"\"B\"=\"[12]\"",
+                            L"\"A\"=\"D:/a|gamepath|[currentpath]/\"\"B\"=\"D:/Games/<leaf>/\"",
+                            L"D:\\a|gamepath|[currentpath]"},
+                    // A folder is .reg string data: a double quote in it cannot end the value.
+                    RegCase{"DoubleQuoteEscaped", L'\\', L"\"A\"=\"|gamepath|\"", L"\"A\"=\"D:\\\\a\\\"b\\\\\"",
+                            L"D:\\a\"b"},
+                    RegCase{"DoubleQuoteEscapedAfterABackslash", L'\\', L"\"A\"=\"|gamepath|\"",
+                            L"\"A\"=\"D:\\\\a\\\\\\\"\\\\\"", L"D:\\a\\\""},
+                    RegCase{"DoubleQuoteEscapedInSlashStyle", L'/', L"\"A\"=\"|gamepath|\"", L"\"A\"=\"D:/a\\\"b/\"",
+                            L"D:\\a\"b"},
+                    // Only digits that fit 32 bits name a game; a "[" before one is text.
+                    RegCase{"BracketBeforeAGameId", L'\\', L"\"A\"=\"x[1[12]\"",
+                            L"\"A\"=\"x[1D:\\\\Games\\\\<leaf>\\\\\""},
+                    RegCase{"GameIdsThatNameNoGame", L'\\', L"\"A\"=\"x[]x[4294967308]x[-12]x[12 ]\"\r\n\"B\"=\"|gamepath|\"",
+                            L"\"A\"=\"x[]x[4294967308]x[-12]x[12 ]\"\r\n\"B\"=\"D:\\\\Games\\\\G\\\\\""}),
     [](const testing::TestParamInfo<RegCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PathVariablesTest, FileWithoutPlaceholdersIsNotCopied)
@@ -293,6 +318,203 @@ TEST_F(PathVariablesTest, OddByteCountIsCompletedWithZero)
     WriteBytes(source, Utf16LeFromWide(L"\"A\"=\"|gamepath|\"") + "x");
     EXPECT_EQ(ReplaceFileVariables(source, L"D:\\G", L'\0', output), output);
     EXPECT_EQ(ReadBytes(output), Utf16LeFromWide(L"\"A\"=\"D:\\G\\\"x"));
+}
+
+// The forms a registry file takes: each is filled in in its own form and encoding, or (a form
+// Regedit does not read) passed on unfilled only when it holds no placeholder.
+struct RegFormCase {
+    const char* name;
+    std::string input;
+    std::string expected;  // the copy's bytes; empty: nothing to fill in, the file itself is imported
+};
+KICKOFF_CASE_NAME(RegFormCase, name)
+
+class RegFileFormTest : public PathVariablesTest, public testing::WithParamInterface<RegFormCase> {};
+
+TEST_P(RegFileFormTest, FilledInItsOwnForm)
+{
+    const RegFormCase& c = GetParam();
+    const std::wstring source = dir / L"game.reg";
+    const std::wstring output = dir / L"game_rg64.reg";
+    WriteBytes(source, c.input);
+    EXPECT_EQ(ReplaceFileVariables(source, L"D:\\Caf\u00e9", L'\\', output), c.expected.empty() ? source : output);
+    EXPECT_EQ(ReadBytes(output), c.expected);
+    EXPECT_EQ(ReadBytes(source), c.input);
+}
+
+// Code page 1252 bytes: "Caf\xE9" is Café, "\x80" the euro sign, "\x81" a byte the code page
+// leaves undefined; hex(2) data are ANSI bytes too.
+INSTANTIATE_TEST_SUITE_P(
+    Forms, RegFileFormTest,
+    testing::Values(
+        RegFormCase{"Regedit4InTheCodePage",
+                    "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\G]\r\n\"A\"=\"|gamepath|\"\r\n"
+                    "\"\x80\"=\"Caf\xE9 \x81\"\r\n\"E\"=hex(2):25,00\r\n",
+                    "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\G]\r\n\"A\"=\"D:\\\\Caf\xE9\\\\\"\r\n"
+                    "\"\x80\"=\"Caf\xE9 \x81\"\r\n\"E\"=hex(2):25,00\r\n"},
+        RegFormCase{"Regedit4WithLineFeedsAndNoFinalBreak", "REGEDIT4\n\n[HKEY_CURRENT_USER\\G]\n\"A\"=\"[currentpath]x\"",
+                    "REGEDIT4\n\n[HKEY_CURRENT_USER\\G]\n\"A\"=\"D:\\\\Caf\xE9\\\\x\""},
+        RegFormCase{"Version5HeaderInTheCodePage",
+                    "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\G]\r\n\"A\"=\"|gamepath|\"\r\n",
+                    "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\G]\r\n\"A\"=\"D:\\\\Caf\xE9\\\\\"\r\n"},
+        RegFormCase{"Utf16LeExport",
+                    "\xFF\xFE" + Utf16LeFromWide(L"Windows Registry Editor Version 5.00\r\n\"\u6e38\"=\"|gamepath|\"\r\n"),
+                    "\xFF\xFE" + Utf16LeFromWide(L"Windows Registry Editor Version 5.00\r\n\"\u6e38\"=\"D:\\\\Caf\u00e9\\\\\"\r\n")},
+        RegFormCase{"Regedit4WithoutPlaceholders", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\G]\r\n\"A\"=\"|gamepath\"\r\n", ""},
+        RegFormCase{"Utf8WithoutPlaceholders",
+                    "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\G]\r\n", ""},
+        RegFormCase{"EmptyFile", "", ""}));
+
+// Files that must not be imported: the placeholders cannot be filled in as the file needs, and
+// imported unfilled their values would hold the placeholders' own text. Nothing is written.
+struct RegRefusalCase {
+    const char* name;
+    std::string input;
+    std::wstring replacement;
+    wchar_t separator;
+    DWORD error;
+    std::wstring reason;  // the start of the reason
+};
+KICKOFF_CASE_NAME(RegRefusalCase, name)
+
+class RegFileRefusalTest : public PathVariablesTest, public testing::WithParamInterface<RegRefusalCase> {};
+
+TEST_P(RegFileRefusalTest, NothingIsWrittenAndTheReasonIsGiven)
+{
+    const RegRefusalCase& c = GetParam();
+    const std::wstring source = dir / L"game.reg";
+    const std::wstring output = dir / L"game_rg64.reg";
+    WriteBytes(source, c.input);
+    std::wstring reason;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(ReplaceFileVariables(source, c.replacement, c.separator, output, &reason), L"");
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(reason.substr(0, c.reason.size()), c.reason) << Narrow(reason);
+    EXPECT_EQ(reason.find_first_of(L"\r\n"), std::wstring::npos) << Narrow(reason);
+    EXPECT_FALSE(FileExists(output));
+    EXPECT_FALSE(FileExists(FreshNameBeside(output)));
+    EXPECT_EQ(ReadBytes(source), c.input);
+}
+
+std::string Utf16Be(const std::wstring& text)
+{
+    std::string bytes = Utf16LeFromWide(text);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        std::swap(bytes[i], bytes[i + 1]);
+    }
+    return bytes;
+}
+
+const std::string kUtf16Value = "\xFF\xFE" + Utf16LeFromWide(L"\"A\"=\"|gamepath|\"\r\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegFileRefusalTest,
+    testing::Values(
+        // A line break would end the value's line and make the rest of the folder lines of
+        // their own, a key line among them.
+        RegRefusalCase{"FolderWithALineBreak", kUtf16Value, L"D:\\g\"\r\n[HKEY_CURRENT_USER\\Software\\Injected]",
+                       L'\\', ERROR_INVALID_DATA, L"The launcher's folder holds a line break"},
+        RegRefusalCase{"FolderWithALineFeedInSlashStyle", kUtf16Value, L"D:\\g\n\"X\"=\"1", L'/', ERROR_INVALID_DATA,
+                       L"The launcher's folder holds a line break"},
+        RegRefusalCase{"FolderWithAControlCharacter", kUtf16Value, L"D:\\g\x01", L'\\', ERROR_INVALID_DATA,
+                       L"The launcher's folder holds a line break"},
+        RegRefusalCase{"DoubleQuoteWrittenAsItIs", kUtf16Value, L"D:\\a\"b", L'\0', ERROR_INVALID_DATA,
+                       L"The launcher's folder holds a double quote"},
+        RegRefusalCase{"FolderOutsideTheCodePage", "REGEDIT4\r\n\"A\"=\"|gamepath|\"\r\n", L"D:\\\u6e38\u620f",
+                       L'\\', ERROR_NO_UNICODE_TRANSLATION, L"The launcher's folder cannot be written in the ANSI code page"},
+        RegRefusalCase{"Utf8WithAPlaceholder", "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\"A\"=\"|gamepath|\"",
+                       L"D:\\G", L'\\', ERROR_BAD_FORMAT, L"a UTF-8 file"},
+        RegRefusalCase{"Utf16BeWithAPlaceholder", "\xFE\xFF" + Utf16Be(L"\"A\"=\"|gamepath|\""), L"D:\\G",
+                       L'\\', ERROR_BAD_FORMAT, L"a UTF-16BE file"},
+        RegRefusalCase{"NoHeaderWithAPlaceholder", "[HKEY_CURRENT_USER\\G]\r\n\"A\"=\"[currentpath]\"", L"D:\\G", L'\\',
+                       ERROR_BAD_FORMAT, L"a file without a byte-order mark or a header"},
+        RegRefusalCase{"OverTheSizeLimit", std::string(kRegFileMaxBytes + 1, 'x'), L"D:\\G", L'\\',
+                       ERROR_FILE_TOO_LARGE, L"the file is over 16 MiB"}));
+
+// A REGEDIT4 file on a seat in code page 936: a character's second byte may be "[", "|" or
+// "\\" and is no placeholder's; the ideographic space is white space; the folder is written in
+// the code page.
+TEST_F(PathVariablesTest, InTheChineseCodePageTrailBytesAreNoPlaceholders)
+{
+    if (GetACP() != 936) {
+        ASSERT_EQ(GetEnvironmentVariableW(kChineseRunVariable, nullptr, 0), 0u)
+            << "LC_ALL=zh_CN.UTF-8 did not give code page 936 but " << GetACP();
+        const std::string problem =
+            RunInChineseCodePage("PathVariablesTest.InTheChineseCodePageTrailBytesAreNoPlaceholders");
+        EXPECT_TRUE(problem.empty()) << problem;
+        return;
+    }
+    AddGame12();
+    const std::wstring source = dir / L"game.reg";
+    const std::wstring output = dir / L"game_rg64.reg";
+    // \x81\x5B, \x81\x7C and \x81\x5C are characters of their own; \xA1\xA1 is U+3000, \xD3\xCE 游.
+    const std::string lines = "\"A\"=\"\x81\x5B" "12]\"\r\n\"B\"=\"\x81\x7Cgamepath|\"\r\n\"C\"=\"\xA1\xA1|gamepath|\"\r\n";
+    WriteBytes(source, "REGEDIT4\r\n" + lines + "\"D\"=\"\xD3\xCE|gamepath|\x81\x5C\"\r\n");
+    EXPECT_EQ(ReplaceFileVariables(source, L"D:\\\u6e38\u620f\\\u4e57", L'\\', output), output);
+    EXPECT_EQ(ReadBytes(output),
+              "REGEDIT4\r\n" + lines + "\"D\"=\"\xD3\xCE" "D:\\\\\xD3\xCE\xCF\xB7\\\\\x81\x5C\\\\\x81\x5C\"\r\n");
+}
+
+TEST_F(PathVariablesTest, GameRecordWithALineBreakIsRefused)
+{
+    client.SetGameRecord(7302, L"x|D:\\g\"\r\n[HKEY_CURRENT_USER\\Software\\Injected]|y");
+    const std::wstring source = dir / L"game.reg";
+    WriteBytes(source, "\xFF\xFE" + Utf16LeFromWide(L"\"A\"=\"[7302]\"\r\n\"B\"=\"|gamepath|\"\r\n"));
+    std::wstring reason;
+    EXPECT_EQ(ReplaceFileVariables(source, L"D:\\G", L'\\', dir / L"game_rg64.reg", &reason), L"");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+    EXPECT_EQ(reason, L"The folder of game 7302 holds a line break or another control character: "
+                      L"D:\\g\"\\r\\n[HKEY_CURRENT_USER\\Software\\Injected]\\");
+    EXPECT_FALSE(FileExists(dir / L"game_rg64.reg"));
+}
+
+TEST_F(PathVariablesTest, CopyThatCannotBeWrittenIsRefused)
+{
+    const std::wstring source = dir / L"game.reg";
+    const std::wstring output = dir / L"game_rg64.reg";
+    WriteBytes(source, kUtf16Value);
+    ASSERT_TRUE(CreateDirectoryW(output.c_str(), nullptr));
+    std::wstring reason;
+    EXPECT_EQ(ReplaceFileVariables(source, L"D:\\G", L'\\', output, &reason), L"");
+    EXPECT_EQ(reason, L"the filled-in copy cannot be written: " + output);
+    EXPECT_EQ(GetFileAttributesW(output.c_str()) & FILE_ATTRIBUTE_DIRECTORY, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_FALSE(FileExists(FreshNameBeside(output)));
+}
+
+TEST_F(PathVariablesTest, CopyReplacesAHardLinkInsteadOfWritingThroughIt)
+{
+    const std::wstring source = dir / L"game.reg";
+    const std::wstring output = dir / L"game_rg64.reg";
+    const std::wstring other = dir / L"other.txt";
+    WriteBytes(source, kUtf16Value);
+    WriteBytes(other, "the other file");
+    ASSERT_TRUE(CreateHardLinkW(output.c_str(), other.c_str(), nullptr));
+    EXPECT_EQ(ReplaceFileVariables(source, L"D:\\G", L'\\', output), output);
+    EXPECT_EQ(ReadBytes(other), "the other file");
+    EXPECT_EQ(ReadBytes(output), "\xFF\xFE" + Utf16LeFromWide(L"\"A\"=\"D:\\\\G\\\\\"\r\n"));
+}
+
+TEST_F(PathVariablesTest, OneLookupPerGameAndAtMost64Games)
+{
+    AddGame12();
+    std::wstring many;
+    for (int gid = 1000; gid < 1063; ++gid) {
+        many += L"\"V\"=\"[" + std::to_wstring(gid) + L"]\"\r\n";
+    }
+    std::wstring repeated;
+    for (int line = 0; line < 20000; ++line) {
+        repeated += L"\"V\"=\"[12]\"\r\n";
+    }
+    const std::wstring source = dir / L"game.reg";
+    const std::wstring output = dir / L"game_rg64.reg";
+    // 63 games without a record, then 20,000 placeholders of a 64th: filled in.
+    WriteBytes(source, "\xFF\xFE" + Utf16LeFromWide(many + repeated));
+    EXPECT_EQ(ReplaceFileVariables(source, L"D:\\G", L'\\', output), output);
+    // A 65th game is refused.
+    WriteBytes(source, "\xFF\xFE" + Utf16LeFromWide(many + repeated + L"\"V\"=\"[1063]\"\r\n"));
+    std::wstring reason;
+    EXPECT_EQ(ReplaceFileVariables(source, L"D:\\G", L'\\', output, &reason), L"");
+    EXPECT_EQ(reason, L"it names more than 64 games");
 }
 
 }  // namespace

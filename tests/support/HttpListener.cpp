@@ -106,13 +106,58 @@ void HttpListener::Serve()
             std::lock_guard<std::mutex> guard(lock_);
             requests_.push_back(head.substr(0, head.find("\r\n\r\n")));
         }
-        if (mode_ == Mode::Answer) {
-            const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-            send(client, answer, sizeof(answer) - 1, 0);
-            closesocket(client);
-        } else {
+        if (mode_ == Mode::Silent) {
             held_.push_back(client);  // never answered, closed only when the listener ends
+        } else {
+            Answer(client);
+            closesocket(client);
         }
+    }
+}
+
+void HttpListener::Answer(SOCKET client)
+{
+    // A client that stops reading cannot hold the listener past its end.
+    const DWORD sendTimeoutMs = 1000;
+    setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&sendTimeoutMs), sizeof(sendTimeoutMs));
+    const auto sendAll = [client](const std::string& bytes) {
+        return send(client, bytes.data(), static_cast<int>(bytes.size()), 0) == static_cast<int>(bytes.size());
+    };
+    // One byte a second while the client stays and the listener runs.
+    const auto trickle = [&](const std::string& bytes) {
+        for (std::size_t i = 0; !stop_; i = (i + 1) % bytes.size()) {
+            if (!sendAll(bytes.substr(i, 1))) {
+                return;
+            }
+            for (int tick = 0; tick < 20 && !stop_; ++tick) {
+                Sleep(50);
+            }
+        }
+    };
+    const std::string statusLine = "HTTP/1.1 200 OK\r\n";
+    switch (mode_) {
+    case Mode::Answer: sendAll(statusLine + "Content-Length: 0\r\nConnection: close\r\n\r\n"); return;
+    case Mode::StatusLineThenTrickle:
+        if (sendAll(statusLine)) {
+            trickle("X-Slow: 1\r\n");
+        }
+        return;
+    case Mode::TrickledStatusLine: trickle(statusLine); return;
+    case Mode::EndlessBody:
+        if (sendAll(statusLine + "Content-Length: 100000000000\r\n\r\n")) {
+            const std::string chunk(64 * 1024, 'x');
+            while (!stop_ && sendAll(chunk)) {
+            }
+        }
+        return;
+    case Mode::EndlessHeaders:
+        if (sendAll(statusLine)) {
+            const std::string header = "X-Filler: " + std::string(1000, 'y') + "\r\n";
+            while (!stop_ && sendAll(header)) {
+            }
+        }
+        return;
+    case Mode::Silent: return;
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A one-port HTTP listener on 127.0.0.1 for tests of the usage report: it records each
-// request's head (request line and headers) and either answers 200 or keeps the connection
-// open without a word, as a silent server does.
+// request's head (request line and headers) and answers as a server of the chosen kind does:
+// at once, never, slowly, or without end.
 
 #include <winsock2.h>
 
@@ -16,7 +16,14 @@ namespace kickoff::test {
 
 class HttpListener {
 public:
-    enum class Mode { Answer, Silent };
+    enum class Mode {
+        Answer,                  // 200 with an empty body, and the connection closed
+        Silent,                  // the connection kept open without a word
+        StatusLineThenTrickle,   // "HTTP/1.1 200 OK" CR LF, then one byte a second
+        TrickledStatusLine,      // the status line itself one byte a second
+        EndlessBody,             // a 100 GB body, sent as fast as it is taken
+        EndlessHeaders,          // header lines without end, as fast as they are taken
+    };
 
     explicit HttpListener(Mode mode = Mode::Answer);
     ~HttpListener();
@@ -33,6 +40,8 @@ public:
 
 private:
     void Serve();
+    // Answers one request as the mode says, until the client goes or the listener ends.
+    void Answer(SOCKET client);
 
     Mode mode_;
     SOCKET listener_ = INVALID_SOCKET;

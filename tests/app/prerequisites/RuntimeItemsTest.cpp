@@ -5,10 +5,12 @@
 #include "CaseNames.h"
 #include "LoggedTest.h"
 #include "UninstallEntries.h"
+#include "base/Thread.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace kickoff;
 using namespace kickoff::test;
@@ -374,6 +376,67 @@ INSTANTIATE_TEST_SUITE_P(
                     FileExistsCase{L"tenth of ten", Repeat(L"$none|", 9) + L"$d3dx9_43.dll", true},
                     FileExistsCase{L"eleventh of eleven", Repeat(L"$none|", 10) + L"$d3dx9_43.dll", false},
                     FileExistsCase{L"empty alternatives", L"||", false}, FileExistsCase{L"empty", L"", false}));
+
+// A checkPath that names a device: reading one (a serial port, and under Wine any name mapped
+// to one) would wait for ever and hold up every run task with the prerequisite thread. The
+// device is never read, and counts as not present with a Warning line; "$" stands for the
+// test's folder, which holds a file d3dx9_43.dll.
+struct DeviceCase {
+    const wchar_t* name;
+    std::int32_t checkType;
+    std::wstring checkPath;
+    std::vector<std::wstring> devices;  // the alternatives named in Warning lines, in order
+    bool present;
+};
+KICKOFF_CASE_NAME(DeviceCase, name)
+
+class DeviceCheckTest : public RuntimeItemsTest, public testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(DeviceCheckTest, ADeviceIsNeverReadAndIsNotPresent)
+{
+    const DeviceCase& c = GetParam();
+    WriteBytes(dir / L"d3dx9_43.dll", "x");
+    RuntimeItem item = Item(c.checkType, ReplaceDollar(c.checkPath, dir.path()));
+    // A missing file has version 0.0.0.0: only a device that is never counted as present
+    // shows here.
+    item.checkVersion = L"0.0.0.0";
+    // On a thread of its own, so that a check that reads the device fails the test instead of
+    // holding it for ever (the process ends the thread).
+    auto checked = std::make_shared<RuntimeItem>(item);
+    UniqueHandle thread = StartThread(L"Device Check", [checked] { *checked = Check(*checked); });
+    ASSERT_TRUE(thread);
+    ASSERT_EQ(WaitForSingleObject(thread.get(), 20000), WAIT_OBJECT_0) << "the check reads the device";
+    EXPECT_EQ(checked->present, c.present);
+    std::vector<std::wstring> expected;
+    for (const std::wstring& device : c.devices) {
+        expected.push_back(L"[Warning] MSG: runtime_1 checkPath Is Not A Disk File, Not Present: " +
+                           ReplaceDollar(device, dir.path()));
+    }
+    if (c.present) {
+        expected.push_back(kInstalledLine);
+    }
+    EXPECT_EQ(LogLines(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, DeviceCheckTest,
+    testing::Values(DeviceCase{L"version of COM1", kCheckFileVersion, L"COM1", {L"COM1"}, false},
+                    DeviceCase{L"version of com1 in a folder", kCheckFileVersion, L"$com1.dll", {L"$com1.dll"}, false},
+                    DeviceCase{L"version of a serial port's Unix name", kCheckFileVersion, L"Z:\\dev\\ttyS0",
+                               {L"Z:\\dev\\ttyS0"}, false},
+                    DeviceCase{L"version of the device namespace", kCheckFileVersion, L"\\\\.\\COM1",
+                               {L"\\\\.\\COM1"}, false},
+                    DeviceCase{L"version of NUL", kCheckFileVersion, L"C:\\windows\\nul.txt",
+                               {L"C:\\windows\\nul.txt"}, false},
+                    DeviceCase{L"existence of COM1", kCheckFileExists, L"COM1", {L"COM1"}, false},
+                    DeviceCase{L"existence of AUX and a serial port", kCheckFileExists, L"aux .txt|Z:\\dev\\ttyS0",
+                               {L"aux .txt", L"Z:\\dev\\ttyS0"}, false},
+                    DeviceCase{L"existence after a device", kCheckFileExists, L"COM1:|$d3dx9_43.dll", {L"COM1:"}, true},
+                    DeviceCase{L"device namespace for a drive", kCheckFileExists, L"\\\\?\\GLOBALROOT\\Device\\Serial0",
+                               {L"\\\\?\\GLOBALROOT\\Device\\Serial0"}, false},
+                    // Long paths and names that only begin like a device are files.
+                    DeviceCase{L"long path of a file", kCheckFileExists, L"\\\\?\\$d3dx9_43.dll", {}, true},
+                    DeviceCase{L"name beginning like a device", kCheckFileVersion, L"$COM10.dll", {}, true}));
 
 // The DisplayName cases: "$" stands for a word unique to the test, so that no other entry on
 // the seat can match.

@@ -155,6 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                      L"[Warning] Usage Report Not Sent : StatHost Invalid: h:65536"},
         SettingsCase{"HostWithPath", L"h/stat", L"K7Q2M9X4B8N1V6C3Z5L0P2R7T9", false, "", 0,
                      L"[Warning] Usage Report Not Sent : StatHost Invalid: h/stat"},
+        // Nothing is sent, and the value cannot add a line of its own to the log.
+        SettingsCase{"HostWithALineBreak", L"127.0.0.1:80\r\nX-Injected: 1", L"K7Q2M9X4B8N1V6C3Z5L0P2R7T9", false, "", 0,
+                     L"[Warning] Usage Report Not Sent : StatHost Invalid: 127.0.0.1:80\\r\\nX-Injected: 1"},
         SettingsCase{"KeyWithBlank", L"h", L"K7Q2 M9X4", false, "", 0,
                      L"[Warning] Usage Report Not Sent : ReportKey Is Not Made Of Letters And Digits"}));
 

@@ -1,6 +1,7 @@
 #include "tasks/dialog/SkinPackage.h"
 
 #include "CaseNames.h"
+#include "CodePageRun.h"
 #include "GdiplusSession.h"
 #include "SkinFiles.h"
 #include "TestFiles.h"
@@ -313,51 +314,6 @@ TEST_F(SkinPackageTest, TheFirstEntryOfTheNameWinsWhateverItsForm)
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "first");
     ASSERT_TRUE(package.ReadEntry(kBackgroundChinese, bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "third");
-}
-
-// Runs test `name` of this program again in a Wine process of its own whose ANSI code page is
-// 936 (Simplified Chinese), as on a seat set to Chinese. Wine takes the code page from the Unix
-// locale of a process (LC_ALL), which no Windows environment variable reaches, so the process is
-// started from the Unix side. Empty when the test ran there and passed, else what went wrong.
-constexpr wchar_t kChineseRunVariable[] = L"KICKOFF_CHINESE_CODE_PAGE_RUN";
-
-std::string RunInChineseCodePage(const std::string& name)
-{
-    using UnixSpawn = LONG(CDECL*)(char* const argv[], int wait);
-    const auto spawn = reinterpret_cast<UnixSpawn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
-    using UnixName = char*(CDECL*)(const wchar_t* path);
-    const auto unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (spawn == nullptr || unixName == nullptr) {
-        return "needs Wine to start a program in another code page";
-    }
-    wchar_t self[MAX_PATH] = {};
-    if (GetModuleFileNameW(nullptr, self, MAX_PATH) == 0) {
-        return "no module name";
-    }
-    char* selfUnix = unixName(self);
-    if (selfUnix == nullptr) {
-        return "no Unix name for the program";
-    }
-    std::string exe = selfUnix;
-    HeapFree(GetProcessHeap(), 0, selfUnix);
-    TempDir dir;
-    const std::wstring report = dir / L"report.xml";
-    std::string env = "/usr/bin/env", locale = "LC_ALL=zh_CN.UTF-8", marker = Narrow(kChineseRunVariable) + "=1",
-                wine = "/usr/lib/wine/wine64", filter = "--gtest_filter=" + name,
-                output = "--gtest_output=xml:" + Narrow(report);
-    char* argv[] = {env.data(),  locale.data(), marker.data(), wine.data(),
-                    exe.data(), filter.data(), output.data(), nullptr};
-    (void)spawn(argv, 1);
-    const std::string xml = ReadBytes(report);
-    if (xml.find("<testcase ") == std::string::npos) {
-        return "the test did not run in code page 936:\n" + xml;
-    }
-    if (xml.find("<failure") != std::string::npos || xml.find("<skipped") != std::string::npos) {
-        return "the test did not pass in code page 936 (its output is above):\n" + xml;
-    }
-    return {};
 }
 
 // The seat's code page where it is 936: names without the UTF-8 flag are read in it, as
