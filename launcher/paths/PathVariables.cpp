@@ -648,67 +648,78 @@ bool ResolveExistingPath(const std::wstring& taskName, const std::wstring& src, 
     return ResolvePath(taskName, src, path, game) && RequireExisting(taskName, path);
 }
 
-std::wstring ReplaceFileVariables(const std::wstring& sourceFile, const std::wstring& replacement, wchar_t separator,
-                                  const std::wstring& outputFile, std::wstring* reason)
+bool FillRegFile(const std::wstring& sourceFile, const std::wstring& replacement, wchar_t separator,
+                 FilledRegFile& filled, std::wstring& reason)
 {
-    std::wstring why;
-    const auto refuse = [&](std::wstring text) {
-        const DWORD error = GetLastError();
-        if (reason != nullptr) {
-            *reason = std::move(text);
-        }
-        SetLastError(error);
-        return std::wstring();
-    };
+    filled = FilledRegFile{};
     std::string bytes;
     if (!ReadWholeFile(sourceFile, bytes, kRegFileMaxBytes)) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-            return sourceFile;  // nothing there holds a placeholder: Regedit finds nothing either
+            return true;  // nothing there holds a placeholder: Regedit finds nothing either
         }
-        if (error == ERROR_FILE_TOO_LARGE) {
-            return refuse(FormatText(L"the file is over %u MiB, the most a registry file may be to be filled in",
-                                     static_cast<unsigned>(kRegFileMaxBytes / (1024 * 1024))));
-        }
-        return refuse(L"the file cannot be read");
+        reason = error == ERROR_FILE_TOO_LARGE
+                     ? FormatText(L"the file is over %u MiB, the most a registry file may be to be filled in",
+                                  static_cast<unsigned>(kRegFileMaxBytes / (1024 * 1024)))
+                     : L"the file cannot be read";
+        SetLastError(error);
+        return false;
     }
 
     const RegForm form = RegFormOf(bytes);
-    std::string out;
-    std::size_t replaced = 0;
     if (form == RegForm::Utf16Le) {
-        std::wstring filled;
-        if (!FillText(WideFromUtf16Le(bytes), 0, replacement, separator, filled, replaced, why)) {
-            return refuse(why);
+        std::wstring text;
+        if (!FillText(WideFromUtf16Le(bytes), 0, replacement, separator, text, filled.replaced, reason)) {
+            return false;
         }
-        out = Utf16LeFromWide(filled);
-    } else if (form == RegForm::Ansi) {
+        filled.bytes = Utf16LeFromWide(text);
+        return true;
+    }
+    if (form == RegForm::Ansi) {
         // Kept in its form and code page: its hex(2) data are ANSI bytes, which a conversion
         // would change.
-        if (!FillText(bytes, GetACP(), replacement, separator, out, replaced, why)) {
-            return refuse(why);
-        }
-    } else {
-        std::wstring filled;
-        if (!FillText(DecodeForLooking(bytes, form), 0, replacement, separator, filled, replaced, why)) {
-            return refuse(why);
-        }
-        if (replaced != 0) {
-            // Imported unfilled, its values would hold the placeholders' own text.
-            SetLastError(ERROR_BAD_FORMAT);
-            return refuse(std::wstring(RegFormName(form)) +
-                          L" holds placeholders; only UTF-16LE and ANSI (REGEDIT4) files are filled in");
-        }
+        return FillText(bytes, GetACP(), replacement, separator, filled.bytes, filled.replaced, reason);
     }
-    if (replaced == 0) {
-        return sourceFile;
+    std::wstring text;
+    if (!FillText(DecodeForLooking(bytes, form), 0, replacement, separator, text, filled.replaced, reason)) {
+        return false;
     }
-    if (out.size() > static_cast<std::size_t>(INT32_MAX) ||
-        !ReplaceWholeFile(outputFile, out.data(), static_cast<std::int32_t>(out.size()))) {
-        // Importing the file unfilled would write the placeholders' own text into the values.
-        return refuse(L"the filled-in copy cannot be written: " + outputFile);
+    if (filled.replaced != 0) {
+        // Imported unfilled, its values would hold the placeholders' own text.
+        filled = FilledRegFile{};
+        reason = std::wstring(RegFormName(form)) +
+                 L" holds placeholders; only UTF-16LE and ANSI (REGEDIT4) files are filled in";
+        SetLastError(ERROR_BAD_FORMAT);
+        return false;
     }
-    return outputFile;
+    return true;
+}
+
+bool WriteFilledRegFile(const FilledRegFile& filled, const std::wstring& outputFile, std::wstring& reason)
+{
+    if (filled.bytes.size() > static_cast<std::size_t>(INT32_MAX) ||
+        !ReplaceWholeFile(outputFile, filled.bytes.data(), static_cast<std::int32_t>(filled.bytes.size()))) {
+        const DWORD error = GetLastError();
+        reason = L"the filled-in copy cannot be written: " + outputFile;
+        SetLastError(error);
+        return false;
+    }
+    return true;
+}
+
+std::wstring ReplaceFileVariables(const std::wstring& sourceFile, const std::wstring& replacement, wchar_t separator,
+                                  const std::wstring& outputFile, std::wstring* reason)
+{
+    FilledRegFile filled;
+    std::wstring why;
+    if (!FillRegFile(sourceFile, replacement, separator, filled, why) ||
+        (filled.replaced != 0 && !WriteFilledRegFile(filled, outputFile, why))) {
+        if (reason != nullptr) {
+            *reason = std::move(why);
+        }
+        return {};
+    }
+    return filled.replaced != 0 ? outputFile : sourceFile;
 }
 
 }  // namespace kickoff

@@ -47,21 +47,35 @@ constexpr std::size_t kResolvedPathChars = 519;
 // memory. A larger one is refused, never imported unfilled.
 constexpr std::uint64_t kRegFileMaxBytes = 16 * 1024 * 1024;
 
+// A registry file with its placeholders filled in, in memory.
+struct FilledRegFile {
+    std::string bytes;         // the whole file in its own form and encoding
+    std::size_t replaced = 0;  // placeholders filled in; 0: the file is imported as it is
+};
+
 // Fills |gamepath| and [currentpath] (with `replacement`) and [gid] (with that game's folder,
 // when the seat has a record of it) into a registry file, each after a character that is not
 // white space, in one pass over the file's own text: what a replacement put in is never read
 // again. The file keeps its form and encoding: UTF-16LE (with or without a byte-order mark),
 // or a REGEDIT4 / 5.00 file in the ANSI code page, whose values get the folders in that code
 // page. separator: L'\\' writes .reg string data (backslashes doubled, double quotes
-// escaped), L'/' uses slashes (double quotes escaped), 0 keeps the value as it is.
+// escaped), L'/' uses slashes (double quotes escaped), 0 keeps the value as it is. Nothing at
+// sourceFile has nothing to fill in.
 //
-// Returns the file to import: outputFile when something was filled in and the copy was
-// written there (a new file moved over the name), sourceFile when nothing was to be filled
-// in (or nothing is at sourceFile). Empty when the file must not be imported, with the
-// reason in `reason` and the last-error code: a file over kRegFileMaxBytes or that cannot be
-// read, a file of another form (UTF-8, UTF-16BE, no header) that holds a placeholder, a
-// value holding a control character (or, with 0, a double quote), a value the code page
-// cannot spell, more than 64 games named, a copy that cannot be written.
+// False when the file must not be imported, with the reason in `reason` and the last-error
+// code: a file over kRegFileMaxBytes or that cannot be read, a file of another form (UTF-8,
+// UTF-16BE, no header) that holds a placeholder, a value holding a control character (or,
+// with 0, a double quote), a value the code page cannot spell, more than 64 games named.
+[[nodiscard]] bool FillRegFile(const std::wstring& sourceFile, const std::wstring& replacement, wchar_t separator,
+                               FilledRegFile& filled, std::wstring& reason);
+
+// Writes the filled-in file as a new file moved over `outputFile`; false (reason and
+// last-error code set) when it cannot be put there.
+[[nodiscard]] bool WriteFilledRegFile(const FilledRegFile& filled, const std::wstring& outputFile, std::wstring& reason);
+
+// FillRegFile, then WriteFilledRegFile when something was filled in. Returns the file to
+// import: outputFile, or sourceFile when nothing was to be filled in; empty when the file must
+// not be imported (the reason in `reason` and the last-error code).
 [[nodiscard]] std::wstring ReplaceFileVariables(const std::wstring& sourceFile, const std::wstring& replacement,
                                                 wchar_t separator, const std::wstring& outputFile,
                                                 std::wstring* reason = nullptr);

@@ -73,6 +73,8 @@ const std::vector<TaskVariant>& Variants()
         {"link_target_missing", [](int id) { return L"[link_" + N(id) + L"]\r\nsrc=gone.txt\r\ndst=l" + N(id) + L".txt\r\n"; }},
         // reg, assreg
         {"reg_missing", [](int id) { return L"[reg_" + N(id) + L"]\r\nsrc=gamepatch\\none.reg\r\n"; }},
+        {"reg_utf8_with_placeholder", [](int id) { return L"[reg_" + N(id) + L"]\r\nsrc=gamepatch\\utf8.reg\r\n"; },
+         {{L"gamepatch\\utf8.reg", "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\"A\"=\"|gamepath|\"\r\n"}}},
         {"assreg_unknown_game", [](int id) { return L"[assreg_" + N(id) + L"]\r\nass_gids=987654, x\r\n"; }},
         // ini
         {"ini_missing_with_bad_entry", [](int id) { return L"[ini_" + N(id) + L"]\r\nsrc=none.ini\r\nskv1=nodollar\r\n"; }},

@@ -94,7 +94,8 @@ void ImportAssociateGamesRegTask::Check(TaskCheck& check) const
         std::int32_t gid = 0;
         GameFolder other;
         std::wstring cfgPath;
-        if (RegFileOf(piece, gid, other, cfgPath)) {
+        FilledRegFile filled;
+        if (RegFileOf(piece, gid, other, cfgPath) && FillRegFileLogged(name, cfgPath, other.Root(), L'\\', filled)) {
             check.Note(FormatText(L"Game %d -> %s", gid, cfgPath.c_str()));
         }
     }
@@ -114,10 +115,12 @@ Next ImportAssociateGamesRegTask::Run()
             continue;
         }
         const std::wstring copyPath = game.AssociationCopyPath(gid);
-        std::wstring reason;
-        const std::wstring importPath = ReplaceFileVariables(cfgPath, other.Root(), L'\\', copyPath, &reason);
+        FilledRegFile filled;
+        if (!FillRegFileLogged(name, cfgPath, other.Root(), L'\\', filled)) {
+            continue;
+        }
+        const std::wstring importPath = RegFileToImport(name, cfgPath, filled, copyPath);
         if (importPath.empty()) {
-            LogFillRegFail(name, cfgPath, reason);
             continue;
         }
         // Not awaited: each import runs while the next game is prepared.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "paths/PathVariables.h"
 #include "tasks/model/Task.h"
 
 #include <string>
@@ -10,9 +11,16 @@ namespace kickoff {
 // the file name (at its end when it has none), so patch.reg gives patch_rg64.reg.
 [[nodiscard]] std::wstring RegCopyPath(const std::wstring& path);
 
-// The Error line of a registry file that is not imported because its placeholders cannot be
-// filled in: "<task> FillReg Fail, Error=<code>: <file>, <reason>". Reads the last-error code.
-void LogFillRegFail(const std::wstring& taskName, const std::wstring& file, const std::wstring& reason);
+// FillRegFile, with the Error line "<task> FillReg Fail, Error=<code>: <file>, <reason>" when
+// the file must not be imported.
+[[nodiscard]] bool FillRegFileLogged(const std::wstring& taskName, const std::wstring& file,
+                                     const std::wstring& replacement, wchar_t separator, FilledRegFile& filled);
+
+// The file to import: `file` itself when nothing was filled in, else the filled-in copy
+// written to copyPath. Empty, with the same Error line, when the copy cannot be written:
+// imported unfilled, the file would write the placeholders' own text into the values.
+[[nodiscard]] std::wstring RegFileToImport(const std::wstring& taskName, const std::wstring& file,
+                                           const FilledRegFile& filled, const std::wstring& copyPath);
 
 // Imports a game's .reg file after rewriting its path placeholders.
 class ImportRegTask final : public Task {
@@ -34,8 +42,9 @@ public:
     const Settings settings;
 
 private:
-    // The steps before the file is filled in and imported: src resolved, and there.
-    [[nodiscard]] bool MakePlan(PlanSteps& steps, std::wstring& path) const;
+    // The steps before the filled-in file is written and imported: src resolved, there, and
+    // its placeholders filled in in memory.
+    [[nodiscard]] bool MakePlan(PlanSteps& steps, std::wstring& path, FilledRegFile& filled) const;
 };
 
 }  // namespace kickoff
