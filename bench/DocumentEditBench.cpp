@@ -3,6 +3,7 @@
 // file, parse, print, write the file). The XML task reads with expat and writes its edits
 // into the file's own bytes: its reference is expat's parse and writing the bytes, and, as
 // before, tinyxml2's parse and print. Runs all alternately and prints medians and ratios.
+#include "BenchFiles.h"
 #include "Timing.h"
 #include "base/WholeFile.h"
 #include "base/Logger.h"
@@ -26,6 +27,9 @@
 
 using namespace kickoff;
 using kickoff::bench::Median;
+using kickoff::bench::RoundsArgument;
+using kickoff::bench::TempFilePath;
+using kickoff::bench::WriteOrExit;
 using kickoff::bench::Seconds;
 
 namespace {
@@ -54,14 +58,6 @@ std::string MakeXml()
     return text + "</catalog>\n";
 }
 
-void Write(const std::wstring& path, const std::string& bytes)
-{
-    if (!WriteWholeFile(path, bytes.data(), static_cast<std::int32_t>(bytes.size()))) {
-        std::fprintf(stderr, "cannot write the document\n");
-        std::exit(1);
-    }
-}
-
 struct Row {
     const char* name;
     double task;
@@ -72,11 +68,9 @@ struct Row {
 
 int main(int argc, char** argv)
 {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring jsonPath = std::wstring(temp) + L"kickoff-bench.json";
-    const std::wstring xmlPath = std::wstring(temp) + L"kickoff-bench.xml";
+    const int rounds = RoundsArgument(argc, argv, 7);
+    const std::wstring jsonPath = TempFilePath(L"kickoff-bench.json");
+    const std::wstring xmlPath = TempFilePath(L"kickoff-bench.xml");
     const std::string json = MakeJson();
     const std::string xml = MakeXml();
 
@@ -97,7 +91,7 @@ int main(int argc, char** argv)
         Json::Value root;
         Json::Reader reader(Json::Features::strictMode());
         reader.parse(bytes.data(), bytes.data() + bytes.size(), root, false);
-        Write(jsonPath, Json::StyledWriter().write(root));
+        WriteOrExit(jsonPath, Json::StyledWriter().write(root));
     };
     auto xmlReference = [&] {
         std::string bytes;
@@ -106,7 +100,7 @@ int main(int argc, char** argv)
         document.Parse(bytes.data(), bytes.size());
         tinyxml2::XMLPrinter printer;
         document.Accept(&printer);
-        Write(xmlPath, std::string(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() - 1)));
+        WriteOrExit(xmlPath, std::string(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() - 1)));
     };
 
     auto expatReference = [&] {
@@ -115,21 +109,21 @@ int main(int argc, char** argv)
         XML_Parser parser = XML_ParserCreate(nullptr);
         XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE);
         XML_ParserFree(parser);
-        Write(xmlPath, bytes);
+        WriteOrExit(xmlPath, bytes);
     };
 
     std::vector<double> jsonTaskTimes, jsonReferenceTimes, xmlTaskTimes, xmlReferenceTimes, expatReferenceTimes;
     for (int round = 0; round < rounds; ++round) {
         // Every measured run starts from the same generated document.
-        Write(jsonPath, json);
+        WriteOrExit(jsonPath, json);
         jsonTaskTimes.push_back(Seconds([&] { jsonTask.Run(); }));
-        Write(jsonPath, json);
+        WriteOrExit(jsonPath, json);
         jsonReferenceTimes.push_back(Seconds(jsonReference));
-        Write(xmlPath, xml);
+        WriteOrExit(xmlPath, xml);
         xmlTaskTimes.push_back(Seconds([&] { xmlTask.Run(); }));
-        Write(xmlPath, xml);
+        WriteOrExit(xmlPath, xml);
         xmlReferenceTimes.push_back(Seconds(xmlReference));
-        Write(xmlPath, xml);
+        WriteOrExit(xmlPath, xml);
         expatReferenceTimes.push_back(Seconds(expatReference));
     }
     DeleteFileW(jsonPath.c_str());

@@ -2,6 +2,7 @@
 // fills (the 5.00 export in UTF-16LE, REGEDIT4 in the ANSI code page), at three sizes up to
 // the limit, against reading and writing the same bytes. The fill is one pass: its time per
 // MiB stays flat as the file grows, and stays within a small factor of the plain copy.
+#include "BenchFiles.h"
 #include "Timing.h"
 #include "base/TextEncoding.h"
 #include "base/WholeFile.h"
@@ -16,8 +17,7 @@
 #include <vector>
 
 using namespace kickoff;
-using kickoff::bench::Median;
-using kickoff::bench::Seconds;
+using namespace kickoff::bench;
 
 namespace {
 
@@ -34,29 +34,19 @@ std::string MakeRegFile(bool ansi, std::size_t bytes)
     return ansi ? WideToAnsi(text) : Utf16LeFromWide(text);
 }
 
-void Write(const std::wstring& path, const std::string& bytes)
-{
-    if (!WriteWholeFile(path, bytes.data(), static_cast<std::int32_t>(bytes.size()))) {
-        std::fprintf(stderr, "cannot write the registry file\n");
-        std::exit(1);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring source = std::wstring(temp) + L"kickoff-bench.reg";
-    const std::wstring copy = std::wstring(temp) + L"kickoff-bench_rg64.reg";
+    const int rounds = RoundsArgument(argc, argv, 5);
+    const std::wstring source = TempFilePath(L"kickoff-bench.reg");
+    const std::wstring copy = TempFilePath(L"kickoff-bench_rg64.reg");
 
     std::printf("form      size MiB  placeholders  rounds  fill ms  fill ms/MiB  read+write ms  ratio\n");
     for (const bool ansi : {false, true}) {
         for (const std::size_t mib : {1u, 4u, 16u}) {
             const std::string bytes = MakeRegFile(ansi, std::min<std::size_t>(mib * 1024 * 1024, kRegFileMaxBytes));
-            Write(source, bytes);
+            WriteOrExit(source, bytes);
             FilledRegFile filled;
             std::wstring reason;
             if (!FillRegFile(source, L"D:\\Games\\Bench", L'\\', filled, reason)) {
@@ -74,7 +64,7 @@ int main(int argc, char** argv)
                 copies.push_back(Seconds([&] {
                     std::string read;
                     (void)ReadWholeFile(source, read);
-                    Write(copy, read);
+                    WriteOrExit(copy, read);
                 }));
             }
             const double size = static_cast<double>(bytes.size()) / (1024 * 1024);

@@ -44,6 +44,9 @@ protected:
 
     CafeClient client;
     GameCopies game;
+    // A registry file of the test, and where its filled-in copy goes.
+    const std::wstring regFile = dir / L"game.reg";
+    const std::wstring regCopy = dir / L"game_rg64.reg";
     // The folder of the game being launched: not the test program's, so a path that meets
     // the program's folder instead shows.
     const GameFolder launched{L"C:\\Games\\Launched"};
@@ -247,12 +250,10 @@ TEST_P(ReplaceFileVariablesTest, RewritesPlaceholders)
         pos += leaf.size();
     }
 
-    const std::wstring source = dir / L"game.reg";
-    const std::wstring output = dir / L"game_rg64.reg";
-    WriteBytes(source, "\xFF\xFE" + Utf16LeFromWide(c.input));
-    EXPECT_EQ(ReplaceFileVariables(source, c.replacement, c.separator, output), output);
-    EXPECT_EQ(ReadBytes(output), "\xFF\xFE" + Utf16LeFromWide(expected));
-    EXPECT_EQ(ReadBytes(source), "\xFF\xFE" + Utf16LeFromWide(c.input));  // the source stays as it was
+    WriteBytes(regFile, "\xFF\xFE" + Utf16LeFromWide(c.input));
+    EXPECT_EQ(ReplaceFileVariables(regFile, c.replacement, c.separator, regCopy), regCopy);
+    EXPECT_EQ(ReadBytes(regCopy), "\xFF\xFE" + Utf16LeFromWide(expected));
+    EXPECT_EQ(ReadBytes(regFile), "\xFF\xFE" + Utf16LeFromWide(c.input));  // the source stays as it was
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -334,12 +335,10 @@ class RegFileFormTest : public PathVariablesTest, public testing::WithParamInter
 TEST_P(RegFileFormTest, FilledInItsOwnForm)
 {
     const RegFormCase& c = GetParam();
-    const std::wstring source = dir / L"game.reg";
-    const std::wstring output = dir / L"game_rg64.reg";
-    WriteBytes(source, c.input);
-    EXPECT_EQ(ReplaceFileVariables(source, L"D:\\Caf\u00e9", L'\\', output), c.expected.empty() ? source : output);
-    EXPECT_EQ(ReadBytes(output), c.expected);
-    EXPECT_EQ(ReadBytes(source), c.input);
+    WriteBytes(regFile, c.input);
+    EXPECT_EQ(ReplaceFileVariables(regFile, L"D:\\Caf\u00e9", L'\\', regCopy), c.expected.empty() ? regFile : regCopy);
+    EXPECT_EQ(ReadBytes(regCopy), c.expected);
+    EXPECT_EQ(ReadBytes(regFile), c.input);
 }
 
 // Code page 1252 bytes: "Caf\xE9" is Café, "\x80" the euro sign, "\x81" a byte the code page
@@ -382,18 +381,16 @@ class RegFileRefusalTest : public PathVariablesTest, public testing::WithParamIn
 TEST_P(RegFileRefusalTest, NothingIsWrittenAndTheReasonIsGiven)
 {
     const RegRefusalCase& c = GetParam();
-    const std::wstring source = dir / L"game.reg";
-    const std::wstring output = dir / L"game_rg64.reg";
-    WriteBytes(source, c.input);
+    WriteBytes(regFile, c.input);
     std::wstring reason;
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(ReplaceFileVariables(source, c.replacement, c.separator, output, &reason), L"");
+    EXPECT_EQ(ReplaceFileVariables(regFile, c.replacement, c.separator, regCopy, &reason), L"");
     EXPECT_EQ(GetLastError(), c.error);
     EXPECT_EQ(reason.substr(0, c.reason.size()), c.reason) << Narrow(reason);
     EXPECT_EQ(reason.find_first_of(L"\r\n"), std::wstring::npos) << Narrow(reason);
-    EXPECT_FALSE(FileExists(output));
-    EXPECT_FALSE(FileExists(FreshNameBeside(output)));
-    EXPECT_EQ(ReadBytes(source), c.input);
+    EXPECT_FALSE(FileExists(regCopy));
+    EXPECT_FALSE(FileExists(FreshNameBeside(regCopy)));
+    EXPECT_EQ(ReadBytes(regFile), c.input);
 }
 
 std::string Utf16Be(const std::wstring& text)
@@ -436,62 +433,50 @@ INSTANTIATE_TEST_SUITE_P(
 // the code page.
 TEST_F(PathVariablesTest, InTheChineseCodePageTrailBytesAreNoPlaceholders)
 {
-    if (GetACP() != 936) {
-        ASSERT_EQ(GetEnvironmentVariableW(kChineseRunVariable, nullptr, 0), 0u)
-            << "LC_ALL=zh_CN.UTF-8 did not give code page 936 but " << GetACP();
-        const std::string problem =
-            RunInChineseCodePage("PathVariablesTest.InTheChineseCodePageTrailBytesAreNoPlaceholders");
-        EXPECT_TRUE(problem.empty()) << problem;
+    if (!InChineseCodePage()) {
         return;
     }
     AddGame12();
-    const std::wstring source = dir / L"game.reg";
-    const std::wstring output = dir / L"game_rg64.reg";
     // \x81\x5B, \x81\x7C and \x81\x5C are characters of their own; \xA1\xA1 is U+3000, \xD3\xCE 游.
     const std::string lines = "\"A\"=\"\x81\x5B" "12]\"\r\n\"B\"=\"\x81\x7Cgamepath|\"\r\n\"C\"=\"\xA1\xA1|gamepath|\"\r\n";
-    WriteBytes(source, "REGEDIT4\r\n" + lines + "\"D\"=\"\xD3\xCE|gamepath|\x81\x5C\"\r\n");
-    EXPECT_EQ(ReplaceFileVariables(source, L"D:\\\u6e38\u620f\\\u4e57", L'\\', output), output);
-    EXPECT_EQ(ReadBytes(output),
+    WriteBytes(regFile, "REGEDIT4\r\n" + lines + "\"D\"=\"\xD3\xCE|gamepath|\x81\x5C\"\r\n");
+    EXPECT_EQ(ReplaceFileVariables(regFile, L"D:\\\u6e38\u620f\\\u4e57", L'\\', regCopy), regCopy);
+    EXPECT_EQ(ReadBytes(regCopy),
               "REGEDIT4\r\n" + lines + "\"D\"=\"\xD3\xCE" "D:\\\\\xD3\xCE\xCF\xB7\\\\\x81\x5C\\\\\x81\x5C\"\r\n");
 }
 
 TEST_F(PathVariablesTest, GameRecordWithALineBreakIsRefused)
 {
     client.SetGameRecord(7302, L"x|D:\\g\"\r\n[HKEY_CURRENT_USER\\Software\\Injected]|y");
-    const std::wstring source = dir / L"game.reg";
-    WriteBytes(source, "\xFF\xFE" + Utf16LeFromWide(L"\"A\"=\"[7302]\"\r\n\"B\"=\"|gamepath|\"\r\n"));
+    WriteBytes(regFile, "\xFF\xFE" + Utf16LeFromWide(L"\"A\"=\"[7302]\"\r\n\"B\"=\"|gamepath|\"\r\n"));
     std::wstring reason;
-    EXPECT_EQ(ReplaceFileVariables(source, L"D:\\G", L'\\', dir / L"game_rg64.reg", &reason), L"");
+    EXPECT_EQ(ReplaceFileVariables(regFile, L"D:\\G", L'\\', regCopy, &reason), L"");
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
     EXPECT_EQ(reason, L"The folder of game 7302 holds a line break or another control character: "
                       L"D:\\g\"\\r\\n[HKEY_CURRENT_USER\\Software\\Injected]\\");
-    EXPECT_FALSE(FileExists(dir / L"game_rg64.reg"));
+    EXPECT_FALSE(FileExists(regCopy));
 }
 
 TEST_F(PathVariablesTest, CopyThatCannotBeWrittenIsRefused)
 {
-    const std::wstring source = dir / L"game.reg";
-    const std::wstring output = dir / L"game_rg64.reg";
-    WriteBytes(source, kUtf16Value);
-    ASSERT_TRUE(CreateDirectoryW(output.c_str(), nullptr));
+    WriteBytes(regFile, kUtf16Value);
+    ASSERT_TRUE(CreateDirectoryW(regCopy.c_str(), nullptr));
     std::wstring reason;
-    EXPECT_EQ(ReplaceFileVariables(source, L"D:\\G", L'\\', output, &reason), L"");
-    EXPECT_EQ(reason, L"the filled-in copy cannot be written: " + output);
-    EXPECT_EQ(GetFileAttributesW(output.c_str()) & FILE_ATTRIBUTE_DIRECTORY, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
-    EXPECT_FALSE(FileExists(FreshNameBeside(output)));
+    EXPECT_EQ(ReplaceFileVariables(regFile, L"D:\\G", L'\\', regCopy, &reason), L"");
+    EXPECT_EQ(reason, L"the filled-in copy cannot be written: " + regCopy);
+    EXPECT_EQ(GetFileAttributesW(regCopy.c_str()) & FILE_ATTRIBUTE_DIRECTORY, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_FALSE(FileExists(FreshNameBeside(regCopy)));
 }
 
 TEST_F(PathVariablesTest, CopyReplacesAHardLinkInsteadOfWritingThroughIt)
 {
-    const std::wstring source = dir / L"game.reg";
-    const std::wstring output = dir / L"game_rg64.reg";
     const std::wstring other = dir / L"other.txt";
-    WriteBytes(source, kUtf16Value);
+    WriteBytes(regFile, kUtf16Value);
     WriteBytes(other, "the other file");
-    ASSERT_TRUE(CreateHardLinkW(output.c_str(), other.c_str(), nullptr));
-    EXPECT_EQ(ReplaceFileVariables(source, L"D:\\G", L'\\', output), output);
+    ASSERT_TRUE(CreateHardLinkW(regCopy.c_str(), other.c_str(), nullptr));
+    EXPECT_EQ(ReplaceFileVariables(regFile, L"D:\\G", L'\\', regCopy), regCopy);
     EXPECT_EQ(ReadBytes(other), "the other file");
-    EXPECT_EQ(ReadBytes(output), "\xFF\xFE" + Utf16LeFromWide(L"\"A\"=\"D:\\\\G\\\\\"\r\n"));
+    EXPECT_EQ(ReadBytes(regCopy), "\xFF\xFE" + Utf16LeFromWide(L"\"A\"=\"D:\\\\G\\\\\"\r\n"));
 }
 
 TEST_F(PathVariablesTest, OneLookupPerGameAndAtMost64Games)
@@ -505,15 +490,13 @@ TEST_F(PathVariablesTest, OneLookupPerGameAndAtMost64Games)
     for (int line = 0; line < 20000; ++line) {
         repeated += L"\"V\"=\"[12]\"\r\n";
     }
-    const std::wstring source = dir / L"game.reg";
-    const std::wstring output = dir / L"game_rg64.reg";
     // 63 games without a record, then 20,000 placeholders of a 64th: filled in.
-    WriteBytes(source, "\xFF\xFE" + Utf16LeFromWide(many + repeated));
-    EXPECT_EQ(ReplaceFileVariables(source, L"D:\\G", L'\\', output), output);
+    WriteBytes(regFile, "\xFF\xFE" + Utf16LeFromWide(many + repeated));
+    EXPECT_EQ(ReplaceFileVariables(regFile, L"D:\\G", L'\\', regCopy), regCopy);
     // A 65th game is refused.
-    WriteBytes(source, "\xFF\xFE" + Utf16LeFromWide(many + repeated + L"\"V\"=\"[1063]\"\r\n"));
+    WriteBytes(regFile, "\xFF\xFE" + Utf16LeFromWide(many + repeated + L"\"V\"=\"[1063]\"\r\n"));
     std::wstring reason;
-    EXPECT_EQ(ReplaceFileVariables(source, L"D:\\G", L'\\', output, &reason), L"");
+    EXPECT_EQ(ReplaceFileVariables(regFile, L"D:\\G", L'\\', regCopy, &reason), L"");
     EXPECT_EQ(reason, L"it names more than 64 games");
 }
 

@@ -2,6 +2,8 @@
 
 #include "TestFiles.h"
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 namespace kickoff::test {
@@ -43,6 +45,21 @@ std::string RunInChineseCodePage(const std::string& name)
         return "the test did not pass in code page 936 (its output is above):\n" + xml;
     }
     return {};
+}
+
+bool InChineseCodePage()
+{
+    if (GetACP() == 936) {
+        return true;
+    }
+    if (GetEnvironmentVariableW(kChineseRunVariable, nullptr, 0) != 0) {
+        ADD_FAILURE() << "LC_ALL=zh_CN.UTF-8 did not give code page 936 but " << GetACP();
+        return false;
+    }
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string problem = RunInChineseCodePage(std::string(test->test_suite_name()) + "." + test->name());
+    EXPECT_TRUE(problem.empty()) << problem;
+    return false;
 }
 
 }  // namespace kickoff::test

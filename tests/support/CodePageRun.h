@@ -16,4 +16,9 @@ constexpr wchar_t kChineseRunVariable[] = L"KICKOFF_CHINESE_CODE_PAGE_RUN";
 // side. Empty when the test ran there and passed, else what went wrong.
 [[nodiscard]] std::string RunInChineseCodePage(const std::string& name);
 
+// For a test that must run in code page 936: true when this process runs in it (the test goes
+// on). Otherwise the running test is run there and its outcome added to this one's, and false
+// (the test returns at once).
+[[nodiscard]] bool InChineseCodePage();
+
 }  // namespace kickoff::test
