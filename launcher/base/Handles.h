@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <winsvc.h>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 namespace kickoff {
@@ -54,7 +55,14 @@ public:
     }
 
 private:
-    static T Invalid() noexcept { return reinterpret_cast<T>(InvalidValue); }
+    static T Invalid() noexcept
+    {
+        if constexpr (std::is_pointer_v<T>) {
+            return reinterpret_cast<T>(InvalidValue);
+        } else {
+            return static_cast<T>(InvalidValue);  // a socket: INVALID_SOCKET is ~0
+        }
+    }
     T value_ = Invalid();
 };
 

@@ -2,10 +2,10 @@
 // Owners of Winsock: one thread's use of the library and a socket. Kept apart from
 // base/Handles.h so that only their users include <winsock2.h>.
 
+#include "base/Handles.h"
+
 #include <winsock2.h>
 #include <windows.h>
-
-#include <utility>
 
 namespace kickoff {
 
@@ -39,40 +39,12 @@ private:
     bool started_ = false;
 };
 
+namespace detail {
+inline void CloseSocket(SOCKET s) noexcept { ::closesocket(s); }
+}  // namespace detail
+
 // Owns a socket; closing keeps the last-error code (Winsock's code is the thread's last-error
 // code).
-class UniqueSocket {
-public:
-    UniqueSocket() noexcept = default;
-    explicit UniqueSocket(SOCKET value) noexcept : value_(value) {}
-    UniqueSocket(const UniqueSocket&) = delete;
-    UniqueSocket& operator=(const UniqueSocket&) = delete;
-    UniqueSocket(UniqueSocket&& other) noexcept : value_(std::exchange(other.value_, INVALID_SOCKET)) {}
-    UniqueSocket& operator=(UniqueSocket&& other) noexcept
-    {
-        if (this != &other) {
-            reset(std::exchange(other.value_, INVALID_SOCKET));
-        }
-        return *this;
-    }
-    ~UniqueSocket() { reset(); }
-
-    [[nodiscard]] SOCKET get() const noexcept { return value_; }
-    [[nodiscard]] bool valid() const noexcept { return value_ != INVALID_SOCKET; }
-    explicit operator bool() const noexcept { return valid(); }
-
-    void reset(SOCKET value = INVALID_SOCKET) noexcept
-    {
-        if (valid()) {
-            const DWORD saved = GetLastError();
-            closesocket(value_);
-            SetLastError(saved);
-        }
-        value_ = value;
-    }
-
-private:
-    SOCKET value_ = INVALID_SOCKET;
-};
+using UniqueSocket = UniqueAny<SOCKET, detail::CloseSocket, -1>;
 
 }  // namespace kickoff
