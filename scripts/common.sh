@@ -27,7 +27,7 @@ configure_and_build() {
   fi
 }
 
-build_x64() { configure_and_build "$x64" mingw-x86_64.cmake -DKICKOFF_DEPS_PREFIX="$deps" -- "$@"; }
+build_x64() { configure_and_build "$x64" mingw-x86_64.cmake -DKICKOFF_DEPS_PREFIX="$deps" -DKICKOFF_X86_BUILD_DIR="$x86" -- "$@"; }
 build_x86() { configure_and_build "$x86" mingw-i686.cmake; }
 
 stop_wine() {

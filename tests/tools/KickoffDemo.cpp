@@ -8,6 +8,9 @@
 // The game's skin package gamepatch\Res.dat is drawn at demo time (SkinFiles.h) unless the
 // game brings one. When the launcher dialog shows, it is captured (to the PNG file named by
 // the environment variable KICKOFF_DEMO_SHOT, if set) and closed as Esc would close it.
+//
+// `KickoffDemo --write-skin FILE` only writes that skin package to FILE (the release
+// package's sample game gets it so).
 #include "CafeClient.h"
 #include "DialogWindows.h"
 #include "KickoffRun.h"
@@ -95,10 +98,19 @@ void PrintDemoKey()
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: KickoffDemo GAME_FOLDER [kickoff arguments...]\n");
+        std::fprintf(stderr, "usage: KickoffDemo GAME_FOLDER [kickoff arguments...]\n"
+                             "       KickoffDemo --write-skin FILE\n");
         return 2;
     }
     try {
+        if (std::wstring(argv[1]) == L"--write-skin") {
+            if (argc != 3) {
+                std::fprintf(stderr, "usage: KickoffDemo --write-skin FILE\n");
+                return 2;
+            }
+            WriteBytes(argv[2], BuildZip(DemoSkinEntries()));
+            return 0;
+        }
         GameFolder game;
         CopyTree(argv[1], game.dir());
         const std::wstring skin = game.dir() + L"gamepatch\\Res.dat";
