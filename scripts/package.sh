@@ -80,7 +80,7 @@ cp "$root/docs/operator-readme.md" "$files/README.md"
 cp "$root/docs/gconfig.md" "$files/gconfig.md"
 # The sample: the demo game with its program and the demo's skin package.
 cp -r "$root/demo/game/." "$files/sample/"
-cp "$x64_build/bin/SampleGame.exe" "$files/sample/"
+x86_64-w64-mingw32-strip --strip-all -o "$files/sample/SampleGame.exe" "$x64_build/bin/SampleGame.exe"
 KICKOFF_WINEPREFIX=$x64_build/wineprefix "$root/scripts/wine-run.sh" "$x64_build/bin/KickoffDemo.exe" \
   --write-skin "$(windows_path "$files/sample/gamepatch")\\Res.dat" >/dev/null
 
