@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     const Row rows[] = {{"json", Median(jsonTaskTimes), Median(jsonReferenceTimes)},
                         {"xml", Median(xmlTaskTimes), Median(expatReferenceTimes)},
                         {"xml/tiny", Median(xmlTaskTimes), Median(xmlReferenceTimes)}};
-    std::printf("document  size MB  edits  rounds  task ms  load+print ms  ratio (target <= 1.50)\n");
+    std::printf("document  size MB  edits  rounds  task ms  load+print ms  ratio (target <= 1.05)\n");
     for (const Row& row : rows) {
         const double size = (row.name[0] == 'j' ? json.size() : xml.size()) / 1e6;
         std::printf("%-8s  %7.2f  %5d  %6d  %7.1f  %13.1f  %5.2f\n", row.name, size, kEdits, rounds, row.task * 1000,

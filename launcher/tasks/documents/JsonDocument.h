@@ -36,6 +36,12 @@ struct JsonTextCheck {
 [[nodiscard]] bool TextHoldsValue(const std::string& text, const Json::Value& value, bool rootMustBeContainer,
                                   JsonTextCheck& check);
 
+// Builds `root` from a text that is plainly JSON, read by the grammar as TextHoldsValue reads
+// it, where the parser would make the same value of it and that value holds the text exactly.
+// False (`root` null) at the first thing that is not so: the parser and TextHoldsValue then
+// decide, and say why. A text it takes, they would take with the same value.
+[[nodiscard]] bool ReadPlainJson(const std::string& text, Json::Value& root);
+
 // Reads and parses a document; logs its own failures. A text that is not JSON fails with the
 // parse line (its reason goes to `notJson` when given); one whose parse would not keep every
 // value as written is refused. `bytes` receives the file's bytes as read, so that a failed

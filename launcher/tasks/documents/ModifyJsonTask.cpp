@@ -110,6 +110,9 @@ bool LoadJson(const std::wstring& path, const std::wstring& taskName, Json::Valu
     }
     JsonTextCheck check;
     try {
+        if (ReadPlainJson(bytes, root)) {
+            return true;
+        }
         Json::Reader reader(Json::Features::strictMode());
         // The parser takes more than the grammar allows and stops after the value: the walk
         // over the text is what says it is JSON and that the parse holds all of it.
