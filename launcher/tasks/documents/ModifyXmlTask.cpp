@@ -92,15 +92,16 @@ XmlEditKey ParseXmlEditKey(const std::string& key)
     return parsed;
 }
 
-bool LoadXml(const std::wstring& path, const std::wstring& taskName, XmlDocument& document, std::string& bytes)
+bool LoadXml(const std::wstring& path, const std::wstring& taskName, XmlDocument& document)
 {
+    std::string bytes;
     if (!ReadWholeFile(path, bytes)) {
         Logger::Instance().Print(Error, L"%s LoadXml ReadFile %s : %s, Error = %d", taskName.c_str(), L"Fail",
                                  path.c_str(), static_cast<int>(GetLastError()));
         return false;
     }
     std::wstring refusal;
-    if (!document.Parse(bytes, refusal)) {
+    if (!document.Parse(std::move(bytes), refusal)) {
         Logger::Instance().Print(Error, L"%s LoadXml Refused : %s, %s", taskName.c_str(), path.c_str(),
                                  refusal.c_str());
         return false;
@@ -115,17 +116,20 @@ std::uint32_t FindElement(const XmlDocument& document, const XmlEditKey& key)
 {
     std::uint32_t element = XmlDocument::kNone;
     for (const XmlEditKey::Step& step : key.steps) {
-        element = element == XmlDocument::kNone ? document.Root(step.name) : document.FirstChild(element, step.name);
-        if (element == XmlDocument::kNone) {
+        const auto index = static_cast<std::uint32_t>(std::max(step.index, 0));
+        const std::uint32_t first =
+            element == XmlDocument::kNone ? document.Root(step.name) : document.Child(element, step.name, 0);
+        if (first == XmlDocument::kNone) {
             Logger::Instance().Print(Error, L"XML No Find FirstChildElement: %s", Utf8ToWide(step.name).c_str());
             return XmlDocument::kNone;
         }
-        for (int i = 0; i < step.index; ++i) {
-            element = document.NextSibling(element, step.name);
-            if (element == XmlDocument::kNone) {
-                Logger::Instance().Print(Error, L"XML No Find NextSiblingElement: %s", Utf8ToWide(step.name).c_str());
-                return XmlDocument::kNone;
-            }
+        // The root has no siblings.
+        element = index == 0 ? first
+                  : element == XmlDocument::kNone ? XmlDocument::kNone
+                                                  : document.Child(element, step.name, index);
+        if (element == XmlDocument::kNone) {
+            Logger::Instance().Print(Error, L"XML No Find NextSiblingElement: %s", Utf8ToWide(step.name).c_str());
+            return XmlDocument::kNone;
         }
     }
     return element;
@@ -173,8 +177,7 @@ namespace {
 // to it in memory.
 struct XmlPlan {
     std::wstring path;
-    std::string original;
-    XmlDocument document;
+    XmlDocument document;  // with the bytes as read
     int changes = 0;
 };
 
@@ -183,7 +186,7 @@ struct XmlPlan {
 bool MakePlan(const ModifyXmlTask& task, PlanSteps& steps, XmlPlan& plan)
 {
     if (!PlanDocument(steps, task.settings, plan.path) ||
-        !LoadXml(plan.path, task.name, plan.document, plan.original)) {
+        !LoadXml(plan.path, task.name, plan.document)) {
         return false;
     }
     for (const auto& [key, value] : task.settings.edits) {
@@ -223,8 +226,8 @@ bool ModifyXmlTask::PreviewDocument(PlanSteps& steps, DocumentPreview& preview) 
     if (!planned) {
         return false;
     }
-    preview.before = plan.original;
-    preview.after = plan.changes > 0 ? plan.document.Print() : plan.original;
+    preview.before = plan.document.Bytes();
+    preview.after = plan.changes > 0 ? plan.document.Print() : plan.document.Bytes();
     return true;
 }
 
@@ -238,7 +241,7 @@ Next ModifyXmlTask::Run()
     const int changes = plan.changes;
     bool written = true;
     if (changes > 0) {
-        written = WriteDocument(name, plan.path, plan.document.Print(), plan.original);
+        written = WriteDocument(name, plan.path, plan.document.Print(), plan.document.Bytes());
     }
     Logger::Instance().Print(Info, L"%s ModifyXml %s, Change=%d Error=%d", name.c_str(), written ? L"Success" : L"Fail",
                              changes, static_cast<int>(GetLastError()));

@@ -94,7 +94,7 @@ private:
         (void)XML_StopParser(parser_, XML_FALSE);
     }
 
-    static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char** attributes)
+    static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char**)
     {
         auto& reader = *static_cast<Reader*>(data);
         XmlDocument& document = reader.document_;
@@ -106,17 +106,8 @@ private:
             reader.Refuse(L"Element From An Entity: " + Utf8ToWide(name));
             return;
         }
-        Element element{};
-        element.name = static_cast<std::uint32_t>(document.names_.size());
-        document.names_.append(name).push_back('\0');
-        element.attributes = static_cast<std::uint32_t>(document.attributes_.size());
-        element.attributeCount = static_cast<std::uint32_t>(XML_GetSpecifiedAttributeCount(reader.parser_) / 2);
-        for (std::uint32_t i = 0; i < element.attributeCount; ++i) {
-            document.attributes_.push_back(static_cast<std::uint32_t>(document.names_.size()));
-            document.names_.append(attributes[2 * i]).push_back('\0');
-        }
-        element.tagBegin = static_cast<std::size_t>(at);
-        element.tagEnd = element.tagBegin + static_cast<std::size_t>(count);
+        // The parse refused a document past 2 GiB before it began: offsets fit 32 bits.
+        Element element{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + count)};
         const auto index = static_cast<std::uint32_t>(document.elements_.size());
         if (!reader.open_.empty()) {
             auto& [parent, lastChild] = reader.open_.back();
@@ -187,9 +178,8 @@ private:
 bool XmlDocument::Parse(std::string bytes, std::wstring& refusal)
 {
     bytes_ = std::move(bytes);
-    names_.clear();
-    attributes_.clear();
     elements_.clear();
+    children_.clear();
     edits_.clear();
     // Edits are spliced into the bytes as they stand: that needs an encoding whose markup is
     // ASCII bytes.
@@ -229,27 +219,62 @@ bool XmlDocument::Parse(std::string bytes, std::wstring& refusal)
     return true;
 }
 
+std::string XmlDocument::NameAt(std::size_t begin, std::size_t& end) const
+{
+    end = begin;
+    bool ascii = true;
+    while (!IsTagSpace(bytes_[end]) && bytes_[end] != '=' && bytes_[end] != '/' && bytes_[end] != '>') {
+        ascii = ascii && static_cast<unsigned char>(bytes_[end]) < 0x80;
+        ++end;
+    }
+    // A name of ASCII bytes is those characters in every encoding read (a double-byte
+    // character has a lead byte past 0x7F); the parser decoded any other with the code page.
+    if (ascii || codePage_ == CP_UTF8) {
+        return bytes_.substr(begin, end - begin);
+    }
+    const int length = static_cast<int>(end - begin);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    wide.resize(static_cast<std::size_t>(
+        std::max(0, MultiByteToWideChar(codePage_, 0, &bytes_[begin], length, wide.data(), length))));
+    return WideToUtf8(wide);
+}
+
+bool XmlDocument::NameIs(std::size_t begin, const std::string& name) const
+{
+    // Most names differ in their first bytes: those are compared before a name is decoded.
+    const std::size_t same = std::min(name.size(), bytes_.size() - begin);
+    std::size_t prefix = 0;
+    while (prefix < same && bytes_[begin + prefix] == name[prefix] &&
+           static_cast<unsigned char>(name[prefix]) < 0x80) {
+        ++prefix;
+    }
+    const char next = bytes_[begin + prefix];
+    if (static_cast<unsigned char>(next) < 0x80 &&
+        (prefix == name.size() || static_cast<unsigned char>(name[prefix]) < 0x80)) {
+        // An ASCII byte where both names end or differ: the name ends, or two characters differ.
+        return prefix == name.size() && (IsTagSpace(next) || next == '=' || next == '/' || next == '>');
+    }
+    std::size_t end = 0;
+    return NameAt(begin, end) == name;
+}
+
 std::uint32_t XmlDocument::Root(const std::string& name) const
 {
-    return !elements_.empty() && name == &names_[elements_[0].name] ? 0 : kNone;
+    return !elements_.empty() && NameIs(elements_[0].tagBegin + 1, name) ? 0 : kNone;
 }
 
-std::uint32_t XmlDocument::FirstChild(std::uint32_t parent, const std::string& name) const
+std::uint32_t XmlDocument::Child(std::uint32_t parent, const std::string& name, std::uint32_t index) const
 {
-    std::uint32_t child = elements_[parent].firstChild;
-    while (child != kNone && name != &names_[elements_[child].name]) {
-        child = elements_[child].nextSibling;
+    auto [found, added] = children_.try_emplace({parent, name});
+    std::vector<std::uint32_t>& children = found->second;
+    if (added) {
+        for (std::uint32_t child = elements_[parent].firstChild; child != kNone; child = elements_[child].nextSibling) {
+            if (NameIs(elements_[child].tagBegin + 1, name)) {
+                children.push_back(child);
+            }
+        }
     }
-    return child;
-}
-
-std::uint32_t XmlDocument::NextSibling(std::uint32_t element, const std::string& name) const
-{
-    std::uint32_t sibling = elements_[element].nextSibling;
-    while (sibling != kNone && name != &names_[elements_[sibling].name]) {
-        sibling = elements_[sibling].nextSibling;
-    }
-    return sibling;
+    return index < children.size() ? children[index] : kNone;
 }
 
 bool XmlDocument::CanHoldName(const std::string& name) const
@@ -373,10 +398,12 @@ void XmlDocument::SpliceElement(std::uint32_t index, const ElementEdits& edits, 
     }
     const std::string rawName = bytes_.substr(element.tagBegin + 1, pos - element.tagBegin - 1);
     struct Value {
+        std::string name;
         std::size_t begin;
         std::size_t end;
         char quote;
     };
+    // The specified attributes, in the order written.
     std::vector<Value> values;
     std::size_t afterLast = pos;
     for (;;) {
@@ -386,19 +413,17 @@ void XmlDocument::SpliceElement(std::uint32_t index, const ElementEdits& edits, 
         if (bytes_[pos] == '/' || bytes_[pos] == '>') {
             break;
         }
-        const std::size_t quote = bytes_.find_first_of("\"'", pos);
+        std::size_t nameEnd = pos;
+        std::string name = NameAt(pos, nameEnd);
+        const std::size_t quote = bytes_.find_first_of("\"'", nameEnd);
         const std::size_t close = bytes_.find(bytes_[quote], quote + 1);
-        values.push_back({quote + 1, close, bytes_[quote]});
+        values.push_back({std::move(name), quote + 1, close, bytes_[quote]});
         pos = afterLast = close + 1;
     }
     for (const auto& [name, value] : edits.attributes) {
-        std::uint32_t found = 0;
-        while (found < element.attributeCount && name != &names_[attributes_[element.attributes + found]]) {
-            ++found;
-        }
-        if (found < element.attributeCount && found < values.size()) {
-            const Value& old = values[found];
-            splices.push_back({old.begin, old.end - old.begin, Encode(value, old.quote)});
+        const auto found = std::find_if(values.begin(), values.end(), [&name](const Value& old) { return old.name == name; });
+        if (found != values.end()) {
+            splices.push_back({found->begin, found->end - found->begin, Encode(value, found->quote)});
         } else {
             std::string added(" ");
             added.append(Encode(name, '\0')).append("=\"").append(Encode(value, '"')).append("\"");

@@ -38,9 +38,13 @@ public:
 
     // The root element when its name is `name`, else kNone.
     [[nodiscard]] std::uint32_t Root(const std::string& name) const;
-    // The first child element of `parent` named `name`, and the next sibling of that name.
-    [[nodiscard]] std::uint32_t FirstChild(std::uint32_t parent, const std::string& name) const;
-    [[nodiscard]] std::uint32_t NextSibling(std::uint32_t element, const std::string& name) const;
+    // The child element of `parent` that is the `index`th (from 0) of those named `name`;
+    // kNone when it has fewer. Each parent's children of a name are listed once, at the first
+    // question, so that many edits among many siblings cost one pass over them.
+    [[nodiscard]] std::uint32_t Child(std::uint32_t parent, const std::string& name, std::uint32_t index) const;
+
+    // The document's bytes as read.
+    [[nodiscard]] const std::string& Bytes() const { return bytes_; }
 
     // Whether the document's encoding can hold `name` as an attribute name, and `value` at all.
     [[nodiscard]] bool CanHoldName(const std::string& name) const;
@@ -53,14 +57,13 @@ public:
     [[nodiscard]] std::string Print() const;
 
 private:
+    // What the parse keeps of an element: where its start tag stands and its place in the
+    // tree. Its name and attributes are read from the tag itself when an edit asks.
     struct Element {
-        std::uint32_t name;        // offset into names_, NUL-terminated
-        std::uint32_t attributes;  // first of its specified attributes in attributes_
-        std::uint32_t attributeCount;
+        std::uint32_t tagBegin;  // offset of its '<'
+        std::uint32_t tagEnd;    // offset after the start tag's '>'
         std::uint32_t firstChild = kNone;
         std::uint32_t nextSibling = kNone;
-        std::size_t tagBegin;  // offset of its '<'
-        std::size_t tagEnd;    // offset after the start tag's '>'
     };
     struct ElementEdits {
         std::vector<std::pair<std::string, std::string>> attributes;  // name, value; in edit order
@@ -75,12 +78,15 @@ private:
     class Reader;
 
     [[nodiscard]] std::string Encode(const std::string& value, char quote) const;
+    // A name as written from `begin` (up to blank, '=', '/' or '>'), as UTF-8; `end` receives
+    // where it ends.
+    [[nodiscard]] std::string NameAt(std::size_t begin, std::size_t& end) const;
+    [[nodiscard]] bool NameIs(std::size_t begin, const std::string& name) const;
     void SpliceElement(std::uint32_t element, const ElementEdits& edits, std::vector<Splice>& splices) const;
 
     std::string bytes_;
-    std::string names_;                    // element and attribute names, UTF-8, each ending in NUL
-    std::vector<std::uint32_t> attributes_;  // offsets into names_
     std::vector<Element> elements_;
+    mutable std::map<std::pair<std::uint32_t, std::string>, std::vector<std::uint32_t>> children_;
     unsigned codePage_ = 0;  // of the document's encoding
     std::map<std::uint32_t, ElementEdits> edits_;
 };
@@ -93,9 +99,8 @@ enum class XmlEditResult { Edited, NoElementPath, Failed };
 XmlEditResult ApplyXmlEdit(XmlDocument& document, const std::wstring& key, const std::wstring& value,
                            std::string* written = nullptr);
 
-// Reads and parses a document; logs its own failures. `bytes` receives the file's bytes as
-// read, so that a failed write can restore them.
-[[nodiscard]] bool LoadXml(const std::wstring& path, const std::wstring& taskName, XmlDocument& document,
-                           std::string& bytes);
+// Reads and parses a document; logs its own failures. The document keeps the file's bytes as
+// read (Bytes), so that a failed write can restore them.
+[[nodiscard]] bool LoadXml(const std::wstring& path, const std::wstring& taskName, XmlDocument& document);
 
 }  // namespace kickoff

@@ -265,7 +265,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeptDocumentCase{"Literals", "{\"x\": 0, \"l\": [true, false, null, {}, [], \"\"]}"},
         KeptDocumentCase{"Nested", "{\"x\": 0, \"a\": [[[{\"b\": [{\"c\": {}}]}]]]}"},
         KeptDocumentCase{"WhiteSpace", " \r\n\t{ \"x\" :0 ,\"y\"\t:\r\n[ 1 , 2 ]\n}\r\n "},
-        KeptDocumentCase{"MembersOutOfOrder", "{\"z\": 1, \"x\": 0, \"a\": 2}"}));
+        KeptDocumentCase{"MembersOutOfOrder", "{\"z\": 1, \"x\": 0, \"a\": 2}"},
+        // Deeper than the plain reading goes: read by the parser and walked.
+        KeptDocumentCase{"NestedSixHundredDeep",
+                         "{\"x\": 0, \"a\": " + std::string(600, '[') + std::string(600, ']') + "}"}));
 
 TEST_F(ModifyJsonTaskTest, WhiteSpaceAfterTheValueIsAccepted)
 {

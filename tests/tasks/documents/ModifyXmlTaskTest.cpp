@@ -345,7 +345,18 @@ INSTANTIATE_TEST_SUITE_P(
                     L"\u6e38\u620f", "<?xml version=\"1.0\" encoding=\"GBK\"?><r v=\"\xD3\xCE\xCF\xB7\">\xCF\xB7</r>"},
         KeptXmlCase{"Ascii", "<?xml version='1.0' encoding='US-ASCII'?><r v='0'/>", L"r@v", L"\u00e9",
                     "<?xml version='1.0' encoding='US-ASCII'?><r v='&#233;'/>"},
-        KeptXmlCase{"Utf8BeyondTheBasicPlane", "<r v=\"0\"/>", L"r@v", L"\U0001F600", "<r v=\"\xF0\x9F\x98\x80\"/>"}));
+        KeptXmlCase{"Utf8BeyondTheBasicPlane", "<r v=\"0\"/>", L"r@v", L"\U0001F600", "<r v=\"\xF0\x9F\x98\x80\"/>"},
+        // Names are found as the parser reads them in the document's encoding.
+        KeptXmlCase{"Latin1Names",
+                    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><\xE9t\xE9 \xE9=\"0\"/><\xE9t\xE9 \xE9=\"0\"/></r>",
+                    L"r/\u00e9t\u00e9[1]@\u00e9", L"1",
+                    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><\xE9t\xE9 \xE9=\"0\"/><\xE9t\xE9 \xE9=\"1\"/></r>"},
+        KeptXmlCase{"GbkNames", "<?xml version=\"1.0\" encoding=\"GBK\"?><\xD3\xCE\xCF\xB7 a=\"0\" \xCF\xB7=\"0\"/>",
+                    L"\u6e38\u620f@\u620f", L"1",
+                    "<?xml version=\"1.0\" encoding=\"GBK\"?><\xD3\xCE\xCF\xB7 a=\"0\" \xCF\xB7=\"1\"/>"},
+        // A name that begins another is not that name.
+        KeptXmlCase{"NamesSharingTheirStart", "<r><ab v=\"0\"/><a v=\"0\"/><abc v=\"0\"/><a\tv=\"0\"/></r>", L"r/a[1]@v",
+                    L"1", "<r><ab v=\"0\"/><a v=\"0\"/><abc v=\"0\"/><a\tv=\"1\"/></r>"}));
 
 TEST_F(ModifyXmlTaskTest, KnownEntitiesAndAmpersandsInCommentsAndCdataAreKept)
 {
