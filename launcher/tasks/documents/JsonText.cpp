@@ -595,9 +595,9 @@ private:
         }
         switch (*pos_) {
         case '{':
-            return Object(out, depth + 1);
+            return Container(out, depth + 1, true);
         case '[':
-            return Array(out, depth + 1);
+            return Container(out, depth + 1, false);
         case '"': {
             const char* text = nullptr;
             std::size_t length = 0;
@@ -663,52 +663,39 @@ private:
         return true;
     }
 
-    bool Object(Json::Value& out, int depth)
+    // A member's name and colon, and its place in `out`; null where the reading gives up.
+    Json::Value* Member(Json::Value& out)
     {
-        if (depth > kMaxReadDepth || !Open(depth)) {
-            return false;
+        const char* name = nullptr;
+        std::size_t length = 0;
+        bool exact = true;
+        if (!NameStart() || !String(name, length, exact) || !exact || length > kMaxNameBytes) {
+            return nullptr;
         }
-        out = Json::Value(Json::objectValue);
-        if (Empty('}')) {
-            return true;
-        }
-        for (;;) {
-            const char* name = nullptr;
-            std::size_t length = 0;
-            bool exact = true;
-            if (!NameStart() || !String(name, length, exact) || !exact || length > kMaxNameBytes) {
-                return false;
-            }
-            const Json::ArrayIndex before = out.size();
-            Json::Value& member = *out.demand(name, name + length);
-            if (out.size() == before || !Expect(':', L"Colon Missing") || !Value(member, depth)) {
-                return false;
-            }
-            bool more = false;
-            if (!NextOrClose('}', L"Comma Or Closing Brace Missing", more)) {
-                return false;
-            }
-            if (!more) {
-                return true;
-            }
-        }
+        const Json::ArrayIndex before = out.size();
+        Json::Value* member = out.demand(name, name + length);
+        return out.size() != before && Expect(':', L"Colon Missing") ? member : nullptr;
     }
 
-    bool Array(Json::Value& out, int depth)
+    // An object (`object`) or an array, each member or element read into its place.
+    bool Container(Json::Value& out, int depth, bool object)
     {
         if (depth > kMaxReadDepth || !Open(depth)) {
             return false;
         }
-        out = Json::Value(Json::arrayValue);
-        if (Empty(']')) {
+        out = Json::Value(object ? Json::objectValue : Json::arrayValue);
+        const char close = object ? '}' : ']';
+        if (Empty(close)) {
             return true;
         }
         for (;;) {
-            if (!Value(out.append(Json::Value()), depth)) {
+            Json::Value* item = object ? Member(out) : &out.append(Json::Value());
+            if (item == nullptr || !Value(*item, depth)) {
                 return false;
             }
             bool more = false;
-            if (!NextOrClose(']', L"Comma Or Closing Bracket Missing", more)) {
+            if (!NextOrClose(close, object ? L"Comma Or Closing Brace Missing" : L"Comma Or Closing Bracket Missing",
+                             more)) {
                 return false;
             }
             if (!more) {
