@@ -8,6 +8,7 @@
 #include "base/Handles.h"
 #include "base/LaunchContext.h"
 #include "base/Logger.h"
+#include "base/Stopwatch.h"
 #include "base/Thread.h"
 #include "paths/GameFolder.h"
 
@@ -35,16 +36,19 @@ UniqueHandle StartPrerequisiteThread(const GameFolder& game)
     return StartThread(L"Prerequisite Check", [game] { RunPrerequisites(game); });
 }
 
-void RunUsageReport(const ReportRequestOf& report)
+// Sends the report when the game asks for one; the milliseconds spent waiting for it.
+std::uint32_t RunUsageReport(const ReportRequestOf& report)
 {
     if (report.gid <= 0 || report.clickReport == 0) {
-        return;
+        return 0;
     }
+    const Stopwatch watch;
     // Ends by the report's own deadline (kReportDeadlineMs), whatever the server does.
     SendUsageReport(report.gid);
+    return watch.ElapsedMs();
 }
 
-ReportRequestOf RunLaunch(int argc, char** argv, const GameFolder& game)
+ReportRequestOf RunLaunch(int argc, char** argv, const GameFolder& game, std::uint32_t& prerequisiteWaitMs)
 {
     // Large option buffers: kept off the main thread's stack.
     auto launch = std::make_unique<LaunchContext>();
@@ -54,7 +58,7 @@ ReportRequestOf RunLaunch(int argc, char** argv, const GameFolder& game)
     TaskConfig config;
     {
         TaskList tasks = LoadTask(game.ConfigPath(), game, *launch, config);
-        RunTasks(tasks, std::move(prerequisites));
+        prerequisiteWaitMs = RunTasks(tasks, std::move(prerequisites));
         // Every task thread has been joined here; the list is destroyed at the end of scope.
     }
     return ReportRequestOf{config.gid, config.clickReport};
@@ -64,6 +68,7 @@ ReportRequestOf RunLaunch(int argc, char** argv, const GameFolder& game)
 
 int RunKickoff(int argc, char** argv)
 {
+    const Stopwatch run;
     Gdiplus::GdiplusStartupInput gdiplusInput;
     ULONG_PTR gdiplusToken = 0;
     (void)Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
@@ -76,16 +81,19 @@ int RunKickoff(int argc, char** argv)
     log.Print(Info, L"Kickoff Begin");
 
     ReportRequestOf report;
+    std::uint32_t prerequisiteWaitMs = 0;
     if (ProbeClientEnvironment()) {
         try {
-            report = RunLaunch(argc, argv, game);
+            report = RunLaunch(argc, argv, game, prerequisiteWaitMs);
         } catch (...) {
             // Out of memory while building the task list, say: the launch ends like any other.
             log.Print(Error, L"Launch Aborted By An Exception");
         }
     }
-    RunUsageReport(report);
+    const std::uint32_t reportWaitMs = RunUsageReport(report);
 
+    log.Print(Info, L"Run Took %u ms, Prerequisite Wait %u ms, Report Wait %u ms", run.ElapsedMs(),
+              prerequisiteWaitMs, reportWaitMs);
     log.Print(Info, L"Kickoff End");
     log.Close();
     CoUninitialize();

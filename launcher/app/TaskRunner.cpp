@@ -2,6 +2,7 @@
 
 #include "app/TaskFactory.h"
 #include "base/Logger.h"
+#include "base/Stopwatch.h"
 
 #include <system_error>
 #include <thread>
@@ -32,10 +33,34 @@ Next RunGuarded(Task& task) noexcept
     }
 }
 
+// Runs the task and writes how long it took, after the task's own lines: the one place where
+// an operator sees which task delays the game.
+Next RunTimed(Task& task) noexcept
+{
+    const Stopwatch watch;
+    const Next next = RunGuarded(task);
+    Logger::Instance().Print(Info, L"%s Took %u ms", task.name.c_str(), watch.ElapsedMs());
+    return next;
+}
+
+// Waits for the prerequisite thread, if there still is one, and lets it go; the milliseconds
+// waited.
+std::uint32_t JoinPrerequisites(UniqueHandle& prerequisiteThread)
+{
+    if (!prerequisiteThread) {
+        return 0;
+    }
+    const Stopwatch watch;
+    WaitForSingleObject(prerequisiteThread.get(), INFINITE);
+    prerequisiteThread.reset();
+    return watch.ElapsedMs();
+}
+
 }  // namespace
 
-void RunTasks(const TaskList& tasks, UniqueHandle prerequisiteThread)
+std::uint32_t RunTasks(const TaskList& tasks, UniqueHandle prerequisiteThread)
 {
+    std::uint32_t prerequisiteWaitMs = 0;
     std::vector<std::thread> threads;
     for (const std::shared_ptr<Task>& task : tasks) {
         if (!task) {
@@ -44,21 +69,20 @@ void RunTasks(const TaskList& tasks, UniqueHandle prerequisiteThread)
         if (RunsOnOwnThread(*task)) {
             try {
                 // The task list outlives the thread: it is joined below, before we return.
-                threads.emplace_back([task = task.get()] { (void)RunGuarded(*task); });
+                threads.emplace_back([task = task.get()] { (void)RunTimed(*task); });
                 continue;
             } catch (const std::system_error&) {
                 Logger::Instance().Print(Error, L"%s Thread Start Fail, Run In Order", task->name.c_str());
-                (void)RunGuarded(*task);
+                (void)RunTimed(*task);
                 continue;
             }
         }
 
-        if (WaitsForPrerequisites(task->type) && prerequisiteThread) {
-            WaitForSingleObject(prerequisiteThread.get(), INFINITE);
-            prerequisiteThread.reset();
+        if (WaitsForPrerequisites(task->type)) {
+            prerequisiteWaitMs += JoinPrerequisites(prerequisiteThread);
         }
         SetLastError(ERROR_SUCCESS);
-        if (RunGuarded(*task) == Next::Stop) {
+        if (RunTimed(*task) == Next::Stop) {
             Logger::Instance().Print(Info, L"Next Task Will Stop : %s", task->name.c_str());
             break;
         }
@@ -69,9 +93,8 @@ void RunTasks(const TaskList& tasks, UniqueHandle prerequisiteThread)
             thread.join();
         }
     }
-    if (prerequisiteThread) {
-        WaitForSingleObject(prerequisiteThread.get(), INFINITE);
-    }
+    prerequisiteWaitMs += JoinPrerequisites(prerequisiteThread);
+    return prerequisiteWaitMs;
 }
 
 }  // namespace kickoff

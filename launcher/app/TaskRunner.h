@@ -16,8 +16,10 @@ namespace kickoff {
 
 // Runs the tasks in list order: those RunsOnOwnThread names on threads of their own, every
 // other task on the calling thread. A task run in order that answers Next::Stop ends the
-// loop. Returns when every task thread has been joined and the prerequisite thread (owned
-// from here on; may be empty) has ended.
-void RunTasks(const TaskList& tasks, UniqueHandle prerequisiteThread);
+// loop. Each task's end is followed by its timing line ("<name> Took <n> ms"), on the thread
+// that ran it. Returns when every task thread has been joined and the prerequisite thread
+// (owned from here on; may be empty) has ended, with the milliseconds the runner waited for
+// that thread.
+std::uint32_t RunTasks(const TaskList& tasks, UniqueHandle prerequisiteThread);
 
 }  // namespace kickoff

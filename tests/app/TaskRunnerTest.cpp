@@ -3,6 +3,7 @@
 
 #include "LoggedTest.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -294,6 +295,76 @@ TEST_F(TaskRunnerTest, EmptyListStillWaitsForPrerequisites)
     RunTasks({}, prerequisites.Handle());
     EXPECT_TRUE(prerequisites.done());
     prerequisites.JoinOpener();
+}
+
+// The lines from the first one equal to `first` to the end (none when no line is).
+std::vector<std::wstring> From(const std::vector<std::wstring>& lines, const std::wstring& first)
+{
+    const auto begin = std::find(lines.begin(), lines.end(), first);
+    return std::vector<std::wstring>(begin, lines.end());
+}
+
+TEST_F(TaskRunnerTest, EachTaskEndsWithALineSayingHowLongItTook)
+{
+    // reg_1 and link_2 (on a thread of its own) each write a line of their own and take 200 ms;
+    // msg_3 stops the run: its timing line comes before the runner's stop line.
+    const auto writesAndSleeps = [](const wchar_t* line) {
+        return Then([line] {
+            Logger::Instance().Print(Info, L"%s", line);
+            Sleep(200);
+        });
+    };
+    TaskList tasks = {Make(kTaskReg, L"reg_1", 1, writesAndSleeps(L"reg_1 own line")),
+                      Make(kTaskLink, L"link_2", 0, writesAndSleeps(L"link_2 own line")),
+                      Make(kTaskMsg, L"msg_3", 1, [] { return Next::Stop; }), Make(kTaskIni, L"ini_4")};
+    RunTasks(tasks, UniqueHandle());
+    Logger::Instance().Close();
+    const LogContents log = ReadLog(logPath);
+
+    ASSERT_EQ(log.timings.size(), 3u);
+    EXPECT_THAT(log.lines, testing::UnorderedElementsAre(L"[Info] reg_1 own line", L"[Info] link_2 own line",
+                                                         L"[Info] Next Task Will Stop : msg_3"));
+    // In order: each timing line right after the task's own lines.
+    const std::vector<std::wstring> fromReg = From(log.allLines, L"[Info] reg_1 own line");
+    ASSERT_GE(fromReg.size(), 2u);
+    EXPECT_THAT(fromReg[1], testing::StartsWith(L"[Info] reg_1 Took "));
+    EXPECT_GE(TookMs(fromReg[1]), 190);
+    const std::vector<std::wstring> fromMsg = From(log.allLines, L"[Info] Next Task Will Stop : msg_3");
+    ASSERT_FALSE(fromMsg.empty());
+    const std::vector<std::wstring> beforeStop(log.allLines.begin(), log.allLines.end() - fromMsg.size());
+    ASSERT_FALSE(beforeStop.empty());
+    EXPECT_THAT(beforeStop.back(), testing::StartsWith(L"[Info] msg_3 Took "));
+    EXPECT_GE(TookMs(beforeStop.back()), 0);
+    // On its own thread: after its own line, whatever the other thread wrote in between.
+    const std::vector<std::wstring> fromLink = From(log.allLines, L"[Info] link_2 own line");
+    const auto linkTook = std::find_if(fromLink.begin(), fromLink.end(), [](const std::wstring& line) {
+        return line.rfind(L"[Info] link_2 Took ", 0) == 0;
+    });
+    ASSERT_NE(linkTook, fromLink.end());
+    EXPECT_GE(TookMs(*linkTook), 190);
+}
+
+TEST_F(TaskRunnerTest, RunnerAnswersHowLongItWaitedForThePrerequisiteThread)
+{
+    FakePrerequisites slow;
+    slow.OpenLater(300);
+    EXPECT_GE(RunTasks({Make(kTaskRun, L"run_1")}, slow.Handle()), 250u);
+    slow.JoinOpener();
+
+    // A thread that has ended costs no wait, however long the task after it takes: the wait
+    // is not the task's time.
+    FakePrerequisites done;
+    done.Open();
+    while (!done.done()) {
+        Sleep(10);
+    }
+    EXPECT_LT(RunTasks({Make(kTaskRun, L"run_1", 1, Then([] { Sleep(300); }))}, done.Handle()), 250u);
+
+    // Without a task that waits for it, the runner still waits at the end.
+    FakePrerequisites atTheEnd;
+    atTheEnd.OpenLater(300);
+    EXPECT_GE(RunTasks({Make(kTaskReg, L"reg_1")}, atTheEnd.Handle()), 250u);
+    atTheEnd.JoinOpener();
 }
 
 TEST_F(TaskRunnerTest, TaskThatThrowsDoesNotEndTheRun)

@@ -2,8 +2,14 @@
 // message boxes, the log file and the exit code.
 #include "CafeClient.h"
 #include "KickoffRun.h"
+#include "RecordFormat.h"
+#include "Recorder.h"
+#include "base/ScopeExit.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace kickoff::test;
 
@@ -101,6 +107,57 @@ TEST_F(LogFileTest, LogIsUtf16WithBomCrLfAndReplacedByTheNextRun)
     const LogContents second = game.ReadLog();
     EXPECT_TRUE(second.hasBom);
     EXPECT_EQ(second.lines, first.lines);  // replaced, not appended
+}
+
+TEST_F(LogFileTest, TimingLinesFollowEachTaskAndTheRunEndsWithItsWaits)
+{
+    // The installer takes 800 ms; the wait task 300 ms of them; the shell task then waits for
+    // the rest. The installer's line and the thread's timing lines come at their own time.
+    ASSERT_TRUE(SetEnvironmentVariableW(record::kSleepVariable, L"800"));
+    const auto unset = kickoff::ScopeExit([] { SetEnvironmentVariableW(record::kSleepVariable, nullptr); });
+    GameFolder game;
+    const std::wstring setup = PlaceRecorder(game.dir() + L"gamepatch", L"setup.exe");
+    game.WriteConfig(kLoggedConfig + L"[runtime_1]\r\ncheckType=3\r\ncheckPath=" + game.dir() +
+                     L"absent.dll\r\ninstName=Slow\r\ninstFile=gamepatch\\setup.exe\r\n"
+                     L"[wait_1]\r\ntime=300\r\n[shell_2]\r\nrun=exit\r\n");
+    const RunResult run = RunProgram(game.exePath());
+    ASSERT_FALSE(run.timedOut);
+
+    const LogContents log = game.ReadLog();
+    std::vector<std::wstring> mainThread;
+    for (const std::wstring& line : log.allLines) {
+        if (line.find(L"Prerequisite Check") == std::wstring::npos && line.find(L"runtime_1") == std::wstring::npos &&
+            line.find(L"MSG: Install") == std::wstring::npos) {
+            mainThread.push_back(line);
+        }
+    }
+    using testing::StartsWith;
+    EXPECT_THAT(mainThread,
+                testing::ElementsAre(L"[Info] Kickoff Begin", L"[Info] LoadTask gid=0, Count=2",
+                                     StartsWith(L"[Info] wait_1 Took "), L"[Info] shell_2 RunShell Success, Error=0",
+                                     StartsWith(L"[Info] shell_2 Took "), StartsWith(L"[Info] Run Took "),
+                                     L"[Info] Kickoff End"));
+    ASSERT_EQ(mainThread.size(), 7u);
+    EXPECT_GE(TookMs(mainThread[2]), 290);
+    const RunTimings timings = RunTimingsOf(log);
+    EXPECT_GE(timings.prerequisiteWait, 300);
+    EXPECT_GE(timings.run, timings.prerequisiteWait + 290);
+    EXPECT_EQ(timings.reportWait, 0);
+
+    // The prerequisite thread: its check, then the install's line and how long it took.
+    const auto at = [&](const std::wstring& prefix) {
+        return std::find_if(log.allLines.begin(), log.allLines.end(),
+                            [&](const std::wstring& line) { return line.rfind(prefix, 0) == 0; }) -
+               log.allLines.begin();
+    };
+    const auto check = at(L"[Info] Prerequisite Check Took ");
+    const auto install = at(L"[Info] MSG: Install: name=Slow, ");
+    const auto installTook = at(L"[Info] runtime_1 Install Took ");
+    EXPECT_LT(check, install);
+    EXPECT_EQ(installTook, install + 1);
+    ASSERT_LT(installTook, static_cast<std::ptrdiff_t>(log.allLines.size()));
+    EXPECT_GE(TookMs(log.allLines[installTook]), 790);
+    EXPECT_LT(installTook, at(L"[Info] shell_2 RunShell"));
 }
 
 TEST_F(LogFileTest, LogIsNamedAfterTheProgramFile)

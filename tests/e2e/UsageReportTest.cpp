@@ -184,6 +184,13 @@ TEST_P(UsageReportServerTest, TheRunEndsByTheDeadline)
     }
     expected.push_back(L"[Info] Kickoff End");
     EXPECT_EQ(game.ReadLog().lines, expected);
+    // The run's last timing line says where that time went.
+    const RunTimings timings = RunTimingsOf(game.ReadLog());
+    if (!GetParam().answered) {
+        EXPECT_GE(timings.reportWait, 2900);
+    }
+    EXPECT_GE(timings.reportWait, 0);
+    EXPECT_GE(timings.run, timings.reportWait);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -144,6 +145,47 @@ std::pair<std::uint32_t, std::uint64_t> FileIdentity(const std::wstring& path)
     return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+namespace {
+
+// "[Info] <what> Took <n> ms" with the run's waits after it on the last timing line.
+const std::wregex& TimingLine()
+{
+    static const std::wregex pattern(
+        L"\\[Info\\] .+ Took (\\d+) ms(, Prerequisite Wait \\d+ ms, Report Wait \\d+ ms)?");
+    return pattern;
+}
+
+}  // namespace
+
+bool IsTimingLine(const std::wstring& line)
+{
+    return std::regex_match(line, TimingLine());
+}
+
+long long TookMs(const std::wstring& line)
+{
+    std::wsmatch match;
+    if (!std::regex_match(line, match, TimingLine())) {
+        return -1;
+    }
+    return std::stoll(match[1].str());
+}
+
+RunTimings RunTimingsOf(const LogContents& log)
+{
+    static const std::wregex pattern(L"\\[Info\\] Run Took (\\d+) ms, Prerequisite Wait (\\d+) ms, Report Wait (\\d+) ms");
+    RunTimings timings;
+    for (const std::wstring& line : log.timings) {
+        std::wsmatch match;
+        if (std::regex_match(line, match, pattern)) {
+            timings.run = std::stoll(match[1].str());
+            timings.prerequisiteWait = std::stoll(match[2].str());
+            timings.reportWait = std::stoll(match[3].str());
+        }
+    }
+    return timings;
+}
+
 LogContents ReadLog(const std::wstring& path)
 {
     LogContents log;
@@ -169,7 +211,9 @@ LogContents ReadLog(const std::wstring& path)
             log.crlfOnly = false;
         }
         log.rawLines.push_back(line);
-        log.lines.push_back(IsTimeStamp(line) ? line.substr(9) : line);
+        const std::wstring unstamped = IsTimeStamp(line) ? line.substr(9) : line;
+        log.allLines.push_back(unstamped);
+        (IsTimingLine(unstamped) ? log.timings : log.lines).push_back(unstamped);
         if (end == std::wstring::npos) {
             break;
         }

@@ -45,11 +45,34 @@ void CopyTree(const std::wstring& from, const std::wstring& to);
 
 struct LogContents {
     bool exists = false;
-    bool hasBom = false;              // begins with FF FE
-    bool crlfOnly = true;             // every line ends with CR LF, no stray CR or LF
-    std::vector<std::wstring> lines;  // without the time stamp ("[Info] Kickoff Begin")
+    bool hasBom = false;  // begins with FF FE
+    bool crlfOnly = true; // every line ends with CR LF, no stray CR or LF
+    // Without the time stamp ("[Info] Kickoff Begin") and without the timing lines, whose
+    // numbers differ from run to run and whose place among the lines of other threads (task
+    // threads, the prerequisite thread) is not fixed: the lines a test compares whole.
+    std::vector<std::wstring> lines;
+    // The timing lines alone, without their time stamps, in the order written.
+    std::vector<std::wstring> timings;
+    // Every line without its time stamp, the timing lines among the others.
+    std::vector<std::wstring> allLines;
     std::vector<std::wstring> rawLines;
 };
+
+// Whether a line (without its time stamp) is one of the log's timing lines: "[Info] <what>
+// Took <n> ms", or the run's last "[Info] Run Took <n> ms, Prerequisite Wait <n> ms, Report
+// Wait <n> ms".
+[[nodiscard]] bool IsTimingLine(const std::wstring& line);
+// The milliseconds of a timing line ("file_6 Took 412 ms": 412); -1 for any other line.
+[[nodiscard]] long long TookMs(const std::wstring& line);
+
+// The run's last timing line read back: "Run Took <run> ms, Prerequisite Wait <prerequisites>
+// ms, Report Wait <report> ms". All -1 when the log has no such line.
+struct RunTimings {
+    long long run = -1;
+    long long prerequisiteWait = -1;
+    long long reportWait = -1;
+};
+[[nodiscard]] RunTimings RunTimingsOf(const LogContents& log);
 
 // Reads a UTF-16LE log; each line's "HH:MM:SS " prefix is checked and removed in `lines`
 // (a line without a valid time stamp is kept whole there, so a test sees it).

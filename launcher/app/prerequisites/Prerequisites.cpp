@@ -1,9 +1,10 @@
 #include "app/prerequisites/Prerequisites.h"
 
 #include "base/Handles.h"
+#include "base/Logger.h"
+#include "base/Stopwatch.h"
 #include "base/TextHelpers.h"
 #include "tasks/model/SectionReader.h"
-#include "base/Logger.h"
 
 #include <windows.h>
 #include <shlwapi.h>
@@ -393,16 +394,18 @@ void RunPrerequisites(const GameFolder& game)
     if (!PathFileExistsW(configPath.c_str())) {
         return;
     }
+    Logger& log = Logger::Instance();
+    const Stopwatch check;
     std::vector<RuntimeItem> items = ReadRuntimeItems(configPath);
-    if (items.empty()) {
-        return;
-    }
     // Every check before the first installer: an installer that also brings a later item's
     // package does not spare that item its own installer.
     CheckRuntimeItems(items);
+    log.Print(Info, L"Prerequisite Check Took %u ms", check.ElapsedMs());
     for (const RuntimeItem& item : items) {
         if (!item.present && !item.skipped) {
+            const Stopwatch install;
             InstallRuntimeItem(item, dir);
+            log.Print(Info, L"%s Install Took %u ms", item.section.c_str(), install.ElapsedMs());
         }
     }
 }

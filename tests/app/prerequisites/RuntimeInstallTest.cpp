@@ -8,6 +8,7 @@
 #include "Recorder.h"
 #include "base/ScopeExit.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -325,6 +326,30 @@ TEST_F(PrerequisiteRunTest, EachItemIsCheckedAndOnlyTheMissingOnesInstalled)
                               InstallLine(L"Error", L"Lost", dir / L"gamepatch\\lost.exe", L"", ERROR_FILE_NOT_FOUND),
                               InstallLine(L"Info", L"Wanted", wanted, L"/passive", 5),
                           }));
+}
+
+TEST_F(PrerequisiteRunTest, TheCheckAndEachInstallSayHowLongTheyTook)
+{
+    const std::wstring present = PlaceRecorder(dir / L"gamepatch", L"present.exe");
+    const std::wstring slow = PlaceRecorder(dir / L"gamepatch", L"slow.exe");
+    ASSERT_TRUE(SetEnvironmentVariableW(record::kSleepVariable, L"300"));
+    const auto unset = ScopeExit([] { SetEnvironmentVariableW(record::kSleepVariable, nullptr); });
+    WriteConfig(L"[runtime_1]\r\ncheckType=3\r\ncheckPath=" + present +
+                L"\r\ninstName=Here\r\ninstFile=gamepatch\\present.exe\r\n"
+                L"[runtime_2]\r\ncheckType=3\r\ncheckPath=" +
+                dir.path() + L"none\r\ninstName=Slow\r\ninstFile=gamepatch\\slow.exe\r\n");
+
+    RunPrerequisites(GameFolder(dir.path()));
+
+    Logger::Instance().Close();
+    const LogContents log = ReadLog(logPath);
+    ASSERT_EQ(log.allLines.size(), 4u);
+    EXPECT_EQ(log.allLines[0], L"[Info] MSG: lib=Here, module already installed.");
+    EXPECT_THAT(log.allLines[1], testing::StartsWith(L"[Info] Prerequisite Check Took "));
+    EXPECT_GE(TookMs(log.allLines[1]), 0);
+    EXPECT_EQ(log.allLines[2], InstallLine(L"Info", L"Slow", slow, L"", 0));
+    EXPECT_THAT(log.allLines[3], testing::StartsWith(L"[Info] runtime_2 Install Took "));
+    EXPECT_GE(TookMs(log.allLines[3]), 290);
 }
 
 }  // namespace
