@@ -12,8 +12,6 @@
 #include "tasks/dialog/SkinPackage.h"
 
 #include <windows.h>
-#include <objidl.h>
-#include <gdiplus.h>
 
 #include <algorithm>
 #include <chrono>
@@ -69,9 +67,6 @@ double Ms(Clock::duration d)
 int wmain(int argc, wchar_t** argv)
 {
     const int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 20;
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    (void)Gdiplus::GdiplusStartup(&token, &input, nullptr);
     const GameFolder game = GameFolder::OfProgram();
     CreateDirectoryW(game.PatchFolder().c_str(), nullptr);
     const std::string package = test::BuildZip(test::DemoSkinEntries());
@@ -139,6 +134,6 @@ int wmain(int argc, wchar_t** argv)
         std::printf("decode %-24ls median %.3f ms\n", names[i], decodeMs[i]);
     }
     std::printf("first name missing (lookup + loose file): median %.3f ms\n", Median(missTimes));
-    Gdiplus::GdiplusShutdown(token);
+    StopGdiplus();
     return skinned.empty() || plain.empty() ? 1 : 0;
 }

@@ -5,16 +5,16 @@
 #include "app/TaskRunner.h"
 #include "app/prerequisites/Prerequisites.h"
 #include "app/report/UsageReport.h"
+#include "base/ComScope.h"
 #include "base/Handles.h"
 #include "base/LaunchContext.h"
 #include "base/Logger.h"
 #include "base/Stopwatch.h"
 #include "base/Thread.h"
 #include "paths/GameFolder.h"
+#include "tasks/dialog/SkinPackage.h"
 
 #include <windows.h>
-#include <objbase.h>
-#include <gdiplus.h>
 
 #include <memory>
 
@@ -69,10 +69,9 @@ ReportRequestOf RunLaunch(int argc, char** argv, const GameFolder& game, std::ui
 int RunKickoff(int argc, char** argv)
 {
     const Stopwatch run;
-    Gdiplus::GdiplusStartupInput gdiplusInput;
-    ULONG_PTR gdiplusToken = 0;
-    (void)Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
-    (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    // Nothing else is started up front: COM enters the main thread with its first shell start
+    // (base/ComScope.h), GDI+ comes with the dialog's first image (tasks/dialog/SkinPackage.h),
+    // and each library with the first call that needs it (base/Libraries.h).
     SetMainThread(GetCurrentThreadId());
 
     const GameFolder game = GameFolder::OfProgram();
@@ -96,8 +95,8 @@ int RunKickoff(int argc, char** argv)
               prerequisiteWaitMs, reportWaitMs);
     log.Print(Info, L"Kickoff End");
     log.Close();
-    CoUninitialize();
-    Gdiplus::GdiplusShutdown(gdiplusToken);
+    LeaveMainThreadApartment();
+    StopGdiplus();
     return 0;
 }
 

@@ -6,7 +6,6 @@
 #include "base/Logger.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -201,6 +200,57 @@ bool CreateDirectorys(const std::wstring& path)
     return true;
 }
 
+namespace {
+
+// GetFileAttributesW without the system's "insert a disk" question for a drive that has no
+// medium; the last-error code is the call's.
+DWORD QuietAttributes(const std::wstring& path) noexcept
+{
+    const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const DWORD error = GetLastError();
+    SetErrorMode(previous);
+    SetLastError(error);
+    return attributes;
+}
+
+}  // namespace
+
+bool PathExists(const std::wstring& path) noexcept
+{
+    return QuietAttributes(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool FolderExists(const std::wstring& path) noexcept
+{
+    return IsFolder(QuietAttributes(path));
+}
+
+const wchar_t* FindFileName(const wchar_t* path) noexcept
+{
+    const wchar_t* name = path;
+    for (const wchar_t* c = path; c != nullptr && *c != L'\0'; ++c) {
+        if ((*c == L'\\' || *c == L'/' || *c == L':') && c[1] != L'\0' && c[1] != L'\\' && c[1] != L'/') {
+            name = c + 1;
+        }
+    }
+    return name;
+}
+
+const wchar_t* FindExtension(const wchar_t* path) noexcept
+{
+    const wchar_t* dot = nullptr;
+    const wchar_t* c = path;
+    for (; c != nullptr && *c != L'\0'; ++c) {
+        if (*c == L'\\' || *c == L' ') {
+            dot = nullptr;
+        } else if (*c == L'.') {
+            dot = c;
+        }
+    }
+    return dot != nullptr ? dot : c;
+}
+
 std::wstring GetPathFolder(const std::wstring& path)
 {
     std::wstring folder;
@@ -210,7 +260,7 @@ std::wstring GetPathFolder(const std::wstring& path)
             folder += L'\\';
         }
     } else {
-        folder = path.substr(0, static_cast<std::size_t>(PathFindFileNameW(path.c_str()) - path.c_str()));
+        folder = path.substr(0, static_cast<std::size_t>(FindFileName(path.c_str()) - path.c_str()));
     }
     if (folder.size() > kFilePathChars) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);

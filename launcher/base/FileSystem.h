@@ -1,5 +1,6 @@
 #pragma once
-// File-system helpers of the file task, shared with the link task and the launcher dialog.
+// File-system helpers of the file task, shared with the link task and the launcher dialog,
+// and the path questions every layer asks (what is there, a path's file name and extension).
 //
 // The helpers report failure by their result and leave the reason in the thread's last-error
 // code. CopyFiles and DeletePath go on past single files that fail: they log each one under
@@ -52,6 +53,20 @@ enum class EmptyFolders {
 {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
+
+// Whether a file or folder is at `path`, and whether a folder is: what shlwapi's
+// PathFileExistsW and PathIsDirectoryW answer, without loading shlwapi, which brings user32
+// and gdi32 into every run (base/Libraries.h). As there, a drive without a medium answers
+// false at once rather than asking for one; the last-error code is GetFileAttributesW's.
+[[nodiscard]] bool PathExists(const std::wstring& path) noexcept;
+[[nodiscard]] bool FolderExists(const std::wstring& path) noexcept;
+
+// Where the file name of `path` begins, as PathFindFileNameW finds it: after the last '\', '/'
+// or ':' that is followed by something other than a separator; `path` itself without one.
+[[nodiscard]] const wchar_t* FindFileName(const wchar_t* path) noexcept;
+// Where the extension of `path` begins, as PathFindExtensionW finds it: its last '.' after
+// the last '\' and the last blank; the terminating zero when there is none.
+[[nodiscard]] const wchar_t* FindExtension(const wchar_t* path) noexcept;
 
 // Creates every missing folder of `path`, outermost first; '/' counts as '\' and repeated
 // separators as one. True for an empty path.

@@ -18,9 +18,10 @@ namespace kickoff {
 // nothing is logged (the caller decides whether to go on without the thread).
 [[nodiscard]] UniqueHandle StartThread(const wchar_t* what, std::function<void()> body) noexcept;
 
-// The thread that runs the launch sequence. It entered its COM apartment at start-up, so a
-// helper that needs one enters its own only on other threads. Set once by the entry, before
-// any other thread starts; 0 (the default) names no thread.
+// The thread that runs the launch sequence. It enters its COM apartment when it first needs
+// one and keeps it to the end of the run (base/ComScope.h), so a helper that needs one enters
+// a scoped one only on other threads. Set once by the entry, before any other thread starts;
+// 0 (the default) names no thread.
 void SetMainThread(std::uint32_t threadId) noexcept;
 [[nodiscard]] bool OnMainThread() noexcept;
 

@@ -4,20 +4,18 @@
 //
 // Exit code: 0 clean, 1 warnings, 2 errors (also for a wrong command line).
 
-#include "base/ComScope.h"
+#include "base/FileSystem.h"
 #include "base/Handles.h"
 #include "base/TextEncoding.h"
 #include "check/CheckOutput.h"
 #include "check/ConfigCheck.h"
 #include "check/DiskCheck.h"
 #include "check/DocumentDiff.h"
+#include "tasks/dialog/SkinPackage.h"
 
 #include "version/KickoffVersion.h"
 
 #include <windows.h>
-#include <objbase.h>
-#include <gdiplus.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 #include <functional>
@@ -229,22 +227,18 @@ int wmain(int argc, wchar_t** argv)
     }
     // A folder that is no game but holds games below it is a game disk.
     std::vector<std::wstring> games;
-    if (PathIsDirectoryW(target.c_str()) && !kickoff::IsGameFolder(game.Root())) {
+    if (kickoff::FolderExists(target) && !kickoff::IsGameFolder(game.Root())) {
         games = kickoff::FindGames(game.Root());
     }
-    // As on the launcher's main thread: GDI+ decodes the skin's images, COM serves the shell
-    // calls of path resolution.
-    Gdiplus::GdiplusStartupInput gdiplusInput;
-    ULONG_PTR gdiplusToken = 0;
+    // As in the launcher, nothing is started up front: GDI+ comes with the first skin image that
+    // is not a plain PNG (tasks/dialog/SkinPackage.h), each library with its first use
+    // (base/Libraries.h), and no check calls the shell; the report settings are only read.
     int exitCode = 2;
-    (void)Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
     if (diff) {
-        const kickoff::ComApartmentScope apartment;
         exitCode = ShowDiffs(kickoff::DiffDocuments(game, iniPath), iniPath, json);
     } else if (!games.empty()) {
         exitCode = CheckDisk(game, games, json);
     } else {
-        const kickoff::ComApartmentScope apartment;
         const kickoff::CheckResult result = kickoff::CheckGameConfig(game, iniPath);
         if (json) {
             WriteBytes(STD_OUTPUT_HANDLE, kickoff::FormatCheckJson(result));
@@ -253,6 +247,6 @@ int wmain(int argc, wchar_t** argv)
         }
         exitCode = result.ExitCode();
     }
-    Gdiplus::GdiplusShutdown(gdiplusToken);
+    kickoff::StopGdiplus();
     return exitCode;
 }

@@ -1,5 +1,6 @@
 #include "check/ConfigCheck.h"
 
+#include "base/FileSystem.h"
 #include "base/Handles.h"
 #include "base/TextHelpers.h"
 #include "tasks/model/SectionReader.h"
@@ -10,7 +11,6 @@
 #include "app/report/UsageReport.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -398,7 +398,7 @@ CheckResult CheckGameConfig(const GameFolder& game, const std::wstring& iniPath)
     result.iniPath = iniPath;
     Findings& findings = result.findings;
 
-    if (!PathFileExistsW(iniPath.c_str())) {
+    if (!PathExists(iniPath)) {
         CheckScope scope(findings, std::wstring());
         scope.Fail(L"No configuration file here: the launcher runs no task");
         Tally(result);
@@ -407,7 +407,7 @@ CheckResult CheckGameConfig(const GameFolder& game, const std::wstring& iniPath)
     {
         // The profile functions read a file they cannot open as an empty one: the launcher
         // would then run nothing, and say nothing about it.
-        const bool folder = PathIsDirectoryW(iniPath.c_str()) != FALSE;
+        const bool folder = FolderExists(iniPath);
         const UniqueFile file(folder ? INVALID_HANDLE_VALUE
                                      : CreateFileW(iniPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -1,11 +1,9 @@
 #include "check/DiskCheck.h"
 
-#include "base/ComScope.h"
 #include "base/FileSystem.h"
 #include "base/Handles.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -46,7 +44,7 @@ void FindGamesIn(const std::wstring& folder, int depth, std::vector<std::wstring
 
 bool IsGameFolder(const std::wstring& folder)
 {
-    return PathFileExistsW(GameFolder(folder).ConfigPath().c_str()) != FALSE;
+    return PathExists(GameFolder(folder).ConfigPath());
 }
 
 std::vector<std::wstring> FindGames(const std::wstring& folder)
@@ -79,8 +77,6 @@ void CheckGames(const std::vector<std::wstring>& games, unsigned workers, const 
     std::atomic<std::size_t> next{0};
 
     const auto work = [&] {
-        // Each game is checked as on the launcher's main thread, in an apartment of its own.
-        const ComApartmentScope apartment;
         for (std::size_t index = next++; index < games.size(); index = next++) {
             const GameFolder game(games[index]);
             CheckResult result;

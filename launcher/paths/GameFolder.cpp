@@ -1,9 +1,8 @@
 #include "paths/GameFolder.h"
 
-#include <windows.h>
-#include <shlwapi.h>
+#include "base/FileSystem.h"
 
-#include <vector>
+#include <windows.h>
 
 namespace kickoff {
 
@@ -36,16 +35,13 @@ GameFolder::GameFolder(std::wstring root) : root_(std::move(root))
 
 GameFolder GameFolder::OfProgram()
 {
-    std::wstring path = ModulePath();
-    if (path.empty()) {
+    const std::wstring path = ModulePath();
+    // The program's folder: its path up to the file name (a drive root keeps its backslash).
+    const std::size_t name = static_cast<std::size_t>(FindFileName(path.c_str()) - path.c_str());
+    if (path.empty() || name == 0) {
         return GameFolder();
     }
-    std::vector<wchar_t> buffer(path.begin(), path.end());
-    buffer.push_back(L'\0');
-    if (!PathRemoveFileSpecW(buffer.data())) {
-        return GameFolder();
-    }
-    return GameFolder(buffer.data());
+    return GameFolder(path.substr(0, name));
 }
 
 std::wstring GameFolder::PatchFolder() const
@@ -86,8 +82,8 @@ std::wstring GameFolder::AssociationCopyPath(std::int32_t gid) const
 std::wstring GameFolder::LogFileName(const std::wstring& modulePath)
 {
     const wchar_t* path = modulePath.c_str();
-    const wchar_t* filePart = PathFindFileNameW(path);
-    const wchar_t* extension = PathFindExtensionW(path);
+    const wchar_t* filePart = FindFileName(path);
+    const wchar_t* extension = FindExtension(path);
     if (filePart == nullptr || extension == nullptr || filePart >= extension) {
         return kDefaultLogName;
     }

@@ -1,10 +1,10 @@
 #include "paths/GamePath.h"
 
+#include "base/FileSystem.h"
 #include "base/Handles.h"
 #include "base/TextHelpers.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <vector>
 
@@ -56,7 +56,7 @@ std::vector<wchar_t> CandidateDrives()
 
 bool Exists(const std::wstring& path)
 {
-    return !path.empty() && PathFileExistsW(path.c_str());
+    return !path.empty() && PathExists(path);
 }
 
 std::wstring OnDrive(const std::wstring& path, wchar_t letter)

@@ -1,5 +1,6 @@
 #include "paths/PathVariables.h"
 
+#include "base/FileSystem.h"
 #include "base/TextEncoding.h"
 #include "base/TextHelpers.h"
 #include "base/WholeFile.h"
@@ -8,7 +9,6 @@
 
 #include <windows.h>
 #include <shlobj.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -635,7 +635,7 @@ bool ResolvePath(const std::wstring& taskName, const std::wstring& src, std::wst
 
 bool RequireExisting(const std::wstring& taskName, const std::wstring& path)
 {
-    if (!PathFileExistsW(path.c_str())) {
+    if (!PathExists(path)) {
         Logger::Instance().Print(Error, L"%s File Not Exist: %s", taskName.c_str(), path.c_str());
         return false;
     }

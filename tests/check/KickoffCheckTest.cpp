@@ -9,6 +9,7 @@
 #include "SkinFiles.h"
 #include "FileTrees.h"
 #include "TestFiles.h"
+#include "base/Handles.h"
 
 #include "version/KickoffVersion.h"
 
@@ -17,6 +18,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -365,5 +367,114 @@ TEST_F(KickoffCheckDiffTest, JsonHasEachDocumentWithItsDiff)
     }
     EXPECT_TRUE(missingSaid) << run.output;
 }
+
+// ---- what the checker loads ----
+
+// Runs KickoffCheck.exe on `folder` with its output going into a pipe of the smallest buffer
+// that nobody reads until the program has begun to write: a write that does not fit waits for
+// the reader, so the program waits there, its check done, with everything the check needed
+// loaded. The modules it has then, in lower case; `output` receives what it wrote.
+std::vector<std::wstring> ModulesOnceChecked(const std::wstring& folder, std::string& output)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    kickoff::UniqueHandle readEnd;
+    kickoff::UniqueHandle writeEnd;
+    HANDLE reading = nullptr;
+    HANDLE writing = nullptr;
+    if (!CreatePipe(&reading, &writing, &inherit, 1)) {
+        ADD_FAILURE() << "no pipe: " << GetLastError();
+        return {};
+    }
+    readEnd.reset(reading);
+    writeEnd.reset(writing);
+    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd.get();
+    startup.hStdError = writeEnd.get();
+    std::wstring commandLine = Quoted(ProgramDir() + L"KickoffCheck.exe") + L" " + Quoted(folder);
+    kickoff::UniqueProcessInfo started;
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, started.put())) {
+        ADD_FAILURE() << "KickoffCheck.exe did not start: " << GetLastError();
+        return {};
+    }
+    writeEnd.reset();
+    // The check's output begins once the check is done; one bound on the whole wait.
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    DWORD available = 0;
+    while (GetTickCount64() < deadline && WaitForSingleObject(started.process(), 0) == WAIT_TIMEOUT &&
+           PeekNamedPipe(readEnd.get(), nullptr, 0, nullptr, &available, nullptr) && available == 0) {
+        Sleep(20);
+    }
+    std::vector<std::wstring> modules = ProcessModules(started.processId());
+    // The rest of the output, read while there is some, until the program has ended.
+    char buffer[4096];
+    while (GetTickCount64() < deadline) {
+        available = 0;
+        if (!PeekNamedPipe(readEnd.get(), nullptr, 0, nullptr, &available, nullptr)) {
+            break;  // the program's end of the pipe is closed and everything was read
+        }
+        DWORD read = 0;
+        if (available > 0 && ReadFile(readEnd.get(), buffer, sizeof(buffer), &read, nullptr)) {
+            output.append(buffer, read);
+        } else if (WaitForSingleObject(started.process(), 10) == WAIT_OBJECT_0) {
+            break;
+        }
+    }
+    EXPECT_EQ(WaitForSingleObject(started.process(), 0), WAIT_OBJECT_0) << "KickoffCheck.exe did not end";
+    if (WaitForSingleObject(started.process(), 0) != WAIT_OBJECT_0) {
+        TerminateProcess(started.process(), 1);
+    }
+    return modules;
+}
+
+struct LoadCase {
+    const char* name;
+    std::wstring config;
+    const char* summary;                    // the output's last line begins so
+    std::vector<const wchar_t*> loaded;     // the check needs these
+    std::vector<const wchar_t*> notLoaded;  // and not these
+};
+KICKOFF_CASE_NAME(LoadCase, name)
+
+class KickoffCheckLoadTest : public KickoffCheckTest, public testing::WithParamInterface<LoadCase> {};
+
+TEST_P(KickoffCheckLoadTest, LoadsWhatTheGamesConfigurationNeedsAndNeverWinInet)
+{
+    const LoadCase& c = GetParam();
+    WriteBytes(game / L"gamepatch\\Res.dat", BuildZip(DemoSkinEntries()));
+    WriteBytes(game / L"tool.exe", "MZ");
+    WriteConfig(c.config);
+    std::string output;
+    // Without its trailing backslash, which would escape the closing quote.
+    const std::wstring folder = game.path().substr(0, game.path().size() - 1);
+    const std::vector<std::wstring> modules = ModulesOnceChecked(folder, output);
+    ASSERT_NE(std::find(modules.begin(), modules.end(), L"kernel32.dll"), modules.end()) << "no module list";
+    ASSERT_NE(output.find(c.summary), std::string::npos) << output;
+    for (const wchar_t* library : c.loaded) {
+        EXPECT_NE(std::find(modules.begin(), modules.end(), library), modules.end()) << Narrow(library) << output;
+    }
+    for (const wchar_t* library : c.notLoaded) {
+        EXPECT_EQ(std::find(modules.begin(), modules.end(), library), modules.end()) << Narrow(library) << output;
+    }
+}
+
+// Every game here asks for the report: its settings are read from the registry, never sent.
+INSTANTIATE_TEST_SUITE_P(
+    Games, KickoffCheckLoadTest,
+    testing::Values(
+        LoadCase{"WithoutDialog",
+                 L"[main]\r\ngid=5\r\nClickReport=1\r\n[run_1]\r\nexe=tool.exe\r\n[shell_2]\r\nrun=echo x\r\n"
+                 L"[wait_3]\r\ntime=5\r\n",
+                 "3 tasks, ",
+                 {},
+                 {L"gdiplus.dll", L"wininet.dll", L"iphlpapi.dll", L"bcrypt.dll", L"ole32.dll", L"user32.dll"}},
+        LoadCase{"WithDialog",
+                 L"[main]\r\ngid=5\r\nClickReport=1\r\n[dlg_1]\r\nbtnCount=1\r\nbtn1Exe=tool.exe\r\n",
+                 "1 task, ",
+                 {L"gdiplus.dll"},
+                 {L"wininet.dll", L"iphlpapi.dll", L"bcrypt.dll"}}));
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Runs the real Kickoff64.exe on a stand-in café seat and checks what a seat would see:
 // message boxes, the log file and the exit code.
 #include "CafeClient.h"
+#include "DialogWindows.h"
 #include "KickoffRun.h"
 #include "RecordFormat.h"
 #include "Recorder.h"
@@ -158,6 +159,39 @@ TEST_F(LogFileTest, TimingLinesFollowEachTaskAndTheRunEndsWithItsWaits)
     ASSERT_LT(installTook, static_cast<std::ptrdiff_t>(log.allLines.size()));
     EXPECT_GE(TookMs(log.allLines[installTook]), 790);
     EXPECT_LT(installTook, at(L"[Info] shell_2 RunShell"));
+}
+
+// The libraries a run loads only when a task or step needs them (launcher/base/Libraries.h),
+// shlwapi among them: the launcher no longer uses it, and it would bring user32 along.
+const std::vector<std::wstring> kDeferredLibraries = {L"user32.dll",  L"gdi32.dll",   L"msimg32.dll", L"gdiplus.dll",
+                                                      L"ole32.dll",   L"shell32.dll", L"shlwapi.dll", L"version.dll",
+                                                      L"wininet.dll", L"iphlpapi.dll", L"bcrypt.dll"};
+
+TEST_F(LogFileTest, AGameWithoutDialogMessageShellOrReportLoadsNoneOfTheirLibraries)
+{
+    // A copy, an INI edit, a program started directly, and a wait during which the test looks.
+    GameFolder game;
+    const std::wstring tool = PlaceRecorder(game.dir() + L"bin", L"tool.exe");
+    WriteBytes(game.dir() + L"game.ini", "[Video]\r\nWidth=800\r\n");
+    game.WriteConfig(kLoggedConfig + L"gid=7\r\n[file_1]\r\nsrc=game.ini\r\ndst=copy.ini\r\n"
+                     L"[ini_2]\r\nsrc=game.ini\r\nskv1=Video$Width=1920\r\n[run_3]\r\nexe=bin\\tool.exe\r\n"
+                     L"[wait_4]\r\ntime=3000\r\n");
+    std::vector<std::wstring> modules;
+    RunOptions options;
+    options.whileRunning = [&](DWORD processId) {
+        // Once the program is started, every task before the wait has run.
+        ASSERT_TRUE(WaitFor([&] { return !ReadRecords(RecordFileOf(tool)).empty(); }));
+        modules = ProcessModules(processId);
+    };
+    const RunResult run = RunProgram(game.exePath(), options);
+    ASSERT_FALSE(run.timedOut);
+
+    ASSERT_NE(std::find(modules.begin(), modules.end(), L"kernel32.dll"), modules.end()) << "no module list";
+    for (const std::wstring& library : kDeferredLibraries) {
+        EXPECT_EQ(std::find(modules.begin(), modules.end(), library), modules.end()) << Narrow(library) << " loaded";
+    }
+    EXPECT_TRUE(FileExists(game.dir() + L"copy.ini"));
+    EXPECT_EQ(ReadRecords(RecordFileOf(tool)).size(), 1u);
 }
 
 TEST_F(LogFileTest, LogIsNamedAfterTheProgramFile)

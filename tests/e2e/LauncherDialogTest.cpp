@@ -185,6 +185,56 @@ TEST_F(LauncherDialogTest, ButtonsStartTheirTargetsAndTheDialogClosesOnlyWhenAsk
     EXPECT_EQ(Texts(run), (std::vector<std::wstring>{L"after the dialog"}));
 }
 
+TEST_F(LauncherDialogTest, NothingStartedUpFrontTheDialogBringsItsLibrariesAndComLastsForALaterShellStart)
+{
+    // Before the dialog a wait, during which the run has loaded none of the dialog's libraries;
+    // the dialog then starts GDI+ and, with its button, COM on the main thread, which a shell
+    // task after the dialog uses. No report: WinINet stays out throughout.
+    WriteSkin(SkinEntries());
+    const std::wstring tool = PlaceRecorder(game.dir() + L"bin", L"tool.exe");
+    const std::wstring shellMade = game.dir() + L"after.txt";
+    game.WriteConfig(L"[main]\r\nwrite_log=1\r\n[wait_1]\r\ntime=2000\r\n[dlg_2]\r\nbtnCount=1\r\n"
+                     L"btn1Caption=Tool\r\nbtn1Exe=bin\\tool.exe\r\n[shell_3]\r\nrun=echo done> " +
+                     shellMade + L"\r\n");
+    const auto loaded = [](const std::vector<std::wstring>& modules, const wchar_t* name) {
+        return std::find(modules.begin(), modules.end(), name) != modules.end();
+    };
+    std::vector<std::wstring> beforeDialog;
+    std::vector<std::wstring> withDialog;
+    Capture shown;
+    RunOptions options;
+    options.whileRunning = [&](DWORD processId) {
+        ASSERT_TRUE(WaitFor([&] {
+            const std::vector<std::wstring> lines = game.ReadLog().lines;
+            return std::find(lines.begin(), lines.end(), L"[Info] LoadTask gid=0, Count=3") != lines.end();
+        }));
+        beforeDialog = ProcessModules(processId);
+        const HWND dialog = FindDialogWindow(processId, 30s);
+        ASSERT_NE(dialog, nullptr) << "the dialog did not show";
+        MoveMouseTo(dialog, 200, 290);
+        (void)WaitFor([&] { return CaptureWindow(dialog).at(100, 150) == kBackground; }, 5s);
+        shown = CaptureWindow(dialog);
+        withDialog = ProcessModules(processId);
+        ClickAt(dialog, 200, 145);  // the one button, which closes the dialog
+    };
+    const RunResult run = Run(options);
+
+    ASSERT_FALSE(beforeDialog.empty());
+    for (const wchar_t* library : {L"gdiplus.dll", L"ole32.dll", L"user32.dll", L"wininet.dll"}) {
+        EXPECT_FALSE(loaded(beforeDialog, library)) << Narrow(library) << " before the dialog";
+    }
+    EXPECT_TRUE(loaded(withDialog, L"gdiplus.dll"));
+    EXPECT_FALSE(loaded(withDialog, L"wininet.dll"));
+    EXPECT_EQ(shown.at(120, 130), kNormal);  // the one button, drawn from the strip handed over
+    EXPECT_EQ(shown.at(200, 30), kBackground);
+    // The programs may still be at work when the run ends.
+    EXPECT_TRUE(WaitFor([&] { return ReadRecords(RecordFileOf(tool)).size() == 1u; })) << "the button started nothing";
+    EXPECT_TRUE(WaitFor([&] { return FileExists(shellMade); })) << "the shell task after the dialog ran nothing";
+    EXPECT_EQ(LogLines(), (std::vector<std::wstring>{L"[Info] Kickoff Begin", L"[Info] LoadTask gid=0, Count=3",
+                                                     L"[Info] shell_3 RunShell Success, Error=0",
+                                                     L"[Info] Kickoff End"}));
+}
+
 TEST_F(LauncherDialogTest, AHugeButtonCountIsCappedToWhatTheSkinHolds)
 {
     // A 300-pixel background holds six buttons of 40 pixels: tops 0, 50, ... 250.

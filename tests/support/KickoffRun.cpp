@@ -2,6 +2,8 @@
 
 #include "base/Handles.h"
 
+#include <tlhelp32.h>
+
 #include <atomic>
 #include <cstdio>
 #include <stdexcept>
@@ -44,6 +46,23 @@ BOOL CALLBACK FindProcessDialogWindow(HWND window, LPARAM param)
 }
 
 }  // namespace
+
+std::vector<std::wstring> ProcessModules(DWORD processId)
+{
+    std::vector<std::wstring> modules;
+    const UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId));
+    if (!snapshot) {
+        return modules;
+    }
+    MODULEENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Module32FirstW(snapshot.get(), &entry); more; more = Module32NextW(snapshot.get(), &entry)) {
+        std::wstring name = entry.szModule;
+        CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
+        modules.push_back(std::move(name));
+    }
+    return modules;
+}
 
 HWND FindProcessDialog(DWORD processId, bool messageBox)
 {

@@ -75,6 +75,10 @@ struct RunOptions {
 // Null when there is none.
 [[nodiscard]] HWND FindProcessDialog(DWORD processId, bool messageBox);
 
+// The file names of the modules a running process has loaded, in lower case
+// ("kernel32.dll"); empty when the process cannot be looked at.
+[[nodiscard]] std::vector<std::wstring> ProcessModules(DWORD processId);
+
 // Starts the program, answers its message boxes and waits for its end. A run that outlives
 // the timeout is ended and reported as timed out.
 [[nodiscard]] RunResult RunProgram(const std::wstring& exePath, const RunOptions& options = {});

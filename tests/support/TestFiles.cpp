@@ -6,9 +6,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -147,41 +147,80 @@ std::pair<std::uint32_t, std::uint64_t> FileIdentity(const std::wstring& path)
 
 namespace {
 
-// "[Info] <what> Took <n> ms" with the run's waits after it on the last timing line.
-const std::wregex& TimingLine()
+// The digits at `at` of `text`, advancing `at` past them; -1 when there are none.
+long long Digits(const std::wstring& text, std::size_t& at)
 {
-    static const std::wregex pattern(
-        L"\\[Info\\] .+ Took (\\d+) ms(, Prerequisite Wait \\d+ ms, Report Wait \\d+ ms)?");
-    return pattern;
+    const std::size_t begin = at;
+    long long value = 0;
+    while (at < text.size() && at - begin < 18 && text[at] >= L'0' && text[at] <= L'9') {
+        value = value * 10 + (text[at++] - L'0');
+    }
+    return at > begin ? value : -1;
+}
+
+// Whether `text` holds `part` at `at`, advancing `at` past it.
+bool Skip(const std::wstring& text, std::size_t& at, const wchar_t* part)
+{
+    const std::size_t length = std::wcslen(part);
+    if (text.compare(at, length, part) != 0) {
+        return false;
+    }
+    at += length;
+    return true;
+}
+
+// "[Info] <what> Took <n> ms", the run's last line with its waits after it: <n>, or -1 for
+// any other line. Read by hand: a regular expression recurses once per character of a line,
+// and the log's lines may be thousands long.
+long long ParseTimingLine(const std::wstring& line)
+{
+    std::size_t at = 0;
+    if (!Skip(line, at, L"[Info] ")) {
+        return -1;
+    }
+    const std::size_t took = line.rfind(L" Took ");
+    if (took == std::wstring::npos || took <= at) {
+        return -1;
+    }
+    at = took;
+    Skip(line, at, L" Took ");
+    const long long ms = Digits(line, at);
+    if (ms < 0 || !Skip(line, at, L" ms")) {
+        return -1;
+    }
+    if (at == line.size()) {
+        return ms;
+    }
+    const bool waits = Skip(line, at, L", Prerequisite Wait ") && Digits(line, at) >= 0 && Skip(line, at, L" ms") &&
+                       Skip(line, at, L", Report Wait ") && Digits(line, at) >= 0 && Skip(line, at, L" ms");
+    return waits && at == line.size() ? ms : -1;
 }
 
 }  // namespace
 
 bool IsTimingLine(const std::wstring& line)
 {
-    return std::regex_match(line, TimingLine());
+    return ParseTimingLine(line) >= 0;
 }
 
 long long TookMs(const std::wstring& line)
 {
-    std::wsmatch match;
-    if (!std::regex_match(line, match, TimingLine())) {
-        return -1;
-    }
-    return std::stoll(match[1].str());
+    return ParseTimingLine(line);
 }
 
 RunTimings RunTimingsOf(const LogContents& log)
 {
-    static const std::wregex pattern(L"\\[Info\\] Run Took (\\d+) ms, Prerequisite Wait (\\d+) ms, Report Wait (\\d+) ms");
     RunTimings timings;
     for (const std::wstring& line : log.timings) {
-        std::wsmatch match;
-        if (std::regex_match(line, match, pattern)) {
-            timings.run = std::stoll(match[1].str());
-            timings.prerequisiteWait = std::stoll(match[2].str());
-            timings.reportWait = std::stoll(match[3].str());
+        std::size_t at = 0;
+        if (!Skip(line, at, L"[Info] Run Took ")) {
+            continue;
         }
+        timings.run = Digits(line, at);
+        Skip(line, at, L" ms, Prerequisite Wait ");
+        timings.prerequisiteWait = Digits(line, at);
+        Skip(line, at, L" ms, Report Wait ");
+        timings.reportWait = Digits(line, at);
     }
     return timings;
 }

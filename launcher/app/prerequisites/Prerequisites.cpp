@@ -1,5 +1,6 @@
 #include "app/prerequisites/Prerequisites.h"
 
+#include "base/FileSystem.h"
 #include "base/Handles.h"
 #include "base/Logger.h"
 #include "base/Stopwatch.h"
@@ -7,7 +8,6 @@
 #include "tasks/model/SectionReader.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 #include <iterator>
@@ -131,7 +131,7 @@ void LogNotADiskFile(const RuntimeItem& item, const std::wstring& path)
 [[nodiscard]] std::wstring FileVersionText(const std::wstring& path)
 {
     const std::wstring none = L"0.0.0.0";
-    if (!PathFileExistsW(path.c_str())) {
+    if (!PathExists(path)) {
         return none;
     }
     DWORD ignored = 0;
@@ -201,10 +201,13 @@ void LogNotADiskFile(const RuntimeItem& item, const std::wstring& path)
     return false;
 }
 
+// Upper case by the user's locale, as CharUpperBuffW maps it, without bringing user32 onto the
+// prerequisite thread (base/Libraries.h).
 void ToUpper(std::wstring& text)
 {
     if (!text.empty()) {
-        CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+        const int length = static_cast<int>(text.size());
+        (void)LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_UPPERCASE, text.data(), length, text.data(), length);
     }
 }
 
@@ -387,11 +390,11 @@ void CheckRuntimeItems(std::vector<RuntimeItem>& items)
 void RunPrerequisites(const GameFolder& game)
 {
     const std::wstring& dir = game.Root();
-    if (dir.size() <= 2 || !PathFileExistsW(dir.c_str())) {
+    if (dir.size() <= 2 || !PathExists(dir)) {
         return;
     }
     const std::wstring configPath = game.ConfigPath();
-    if (!PathFileExistsW(configPath.c_str())) {
+    if (!PathExists(configPath)) {
         return;
     }
     Logger& log = Logger::Instance();

@@ -2,13 +2,13 @@
 #include "app/prerequisites/Prerequisites.h"
 
 #include "base/ComScope.h"
+#include "base/FileSystem.h"
 #include "base/Handles.h"
 #include "base/Logger.h"
 #include "tasks/system/ProcessLaunch.h"
 
 #include <windows.h>
 #include <shellapi.h>
-#include <shlwapi.h>
 
 namespace kickoff {
 
@@ -26,8 +26,7 @@ constexpr std::size_t kInstallCommandChars = 520;
 [[nodiscard]] bool StartInstallerThroughShell(const std::wstring& file, const std::wstring& parameters,
                                               UniqueHandle& process)
 {
-    // This is not the main thread: the shell needs a COM apartment here.
-    const ComApartmentScope apartment;
+    const ShellCallApartment apartment;
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
@@ -50,15 +49,15 @@ constexpr std::size_t kInstallCommandChars = 520;
 // (msiexec for a package); everything else is a program started directly.
 [[nodiscard]] bool OpensThroughShell(const std::wstring& installer)
 {
-    return EqualsIgnoringCase(PathFindExtensionW(installer.c_str()), L".msi") ||
-           EqualsIgnoringCase(PathFindFileNameW(installer.c_str()), L"dotnetfx.exe");
+    return EqualsIgnoringCase(FindExtension(installer.c_str()), L".msi") ||
+           EqualsIgnoringCase(FindFileName(installer.c_str()), L"dotnetfx.exe");
 }
 
 // The installer's folder with its trailing backslash, or the installer itself when it is a
 // folder.
 [[nodiscard]] std::wstring WorkingFolder(const std::wstring& installer)
 {
-    if (PathIsDirectoryW(installer.c_str())) {
+    if (FolderExists(installer)) {
         return installer.back() == L'\\' ? installer : installer + L'\\';
     }
     return installer.substr(0, installer.rfind(L'\\') + 1);
@@ -85,7 +84,7 @@ bool FindInstaller(const RuntimeItem& item, const std::wstring& dir, std::wstrin
         LogInstall(Error, item, installer, ERROR_FILENAME_EXCED_RANGE);
         return false;
     }
-    if (!PathFileExistsW(installer.c_str())) {
+    if (!PathExists(installer)) {
         LogInstall(Error, item, installer, GetLastError());
         return false;
     }

@@ -11,7 +11,7 @@ std::vector<StateOffset> StripStateOffsets(int stripHeight)
 }
 
 CImageButton::CImageButton(HWND parentWnd, std::int32_t commandId, RECT rect, std::wstring caption,
-                           CDrawObserver* drawObserver, std::vector<std::unique_ptr<SkinImage>> images,
+                           CDrawObserver* drawObserver, std::vector<std::shared_ptr<const SkinImage>> images,
                            std::vector<StateOffset> stateOffsets)
     : parentWnd_(parentWnd),
       commandId_(commandId),

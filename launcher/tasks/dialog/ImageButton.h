@@ -46,8 +46,9 @@ public:
         ~CDrawObserver() = default;
     };
 
+    // The images may be shared with other buttons (the configured buttons draw one strip).
     CImageButton(HWND parentWnd, std::int32_t commandId, RECT rect, std::wstring caption, CDrawObserver* drawObserver,
-                 std::vector<std::unique_ptr<SkinImage>> images, std::vector<StateOffset> stateOffsets);
+                 std::vector<std::shared_ptr<const SkinImage>> images, std::vector<StateOffset> stateOffsets);
 
     void SetState(std::int32_t state);
     void Draw(HDC dc, const RECT& paintRect) const;
@@ -66,7 +67,7 @@ private:
     std::wstring caption_;
     std::int32_t buttonState_ = kButtonNormal;
     CDrawObserver* drawObserver_;
-    std::vector<std::unique_ptr<SkinImage>> images_;
+    std::vector<std::shared_ptr<const SkinImage>> images_;
     std::vector<StateOffset> stateOffsets_;
 };
 

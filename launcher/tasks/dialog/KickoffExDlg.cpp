@@ -166,11 +166,12 @@ bool CKickoffExDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
     }
 }
 
-void CKickoffExDlg::AddButton(std::int32_t commandId, std::unique_ptr<SkinImage> strip, const std::wstring& caption)
+void CKickoffExDlg::AddButton(std::int32_t commandId, std::shared_ptr<const SkinImage> strip,
+                              const std::wstring& caption)
 {
     const int width = strip->width();
     const int height = strip->height();
-    std::vector<std::unique_ptr<SkinImage>> images;
+    std::vector<std::shared_ptr<const SkinImage>> images;
     images.push_back(std::move(strip));
     buttons_.push_back(std::make_shared<CImageButton>(window_, commandId, RECT{0, 0, width, StripFrameHeight(height)},
                                                       caption, this, std::move(images), StripStateOffsets(height)));
@@ -191,13 +192,10 @@ void CKickoffExDlg::OnInitDialog()
             AddButton(commandId, std::move(strip), std::wstring());
         }
     }
-    // Every button draws its own copy of the strip.
-    for (std::size_t i = 0; i < config_->buttons.size(); ++i) {
-        if (std::unique_ptr<SkinImage> strip = LoadSkinImage(kButtonStripImage)) {
-            AddButton(kFirstButtonCommand + static_cast<std::int32_t>(i), std::move(strip), config_->buttons[i].caption);
-        }
+    // The configured buttons draw the one strip the skin check decoded.
+    for (std::size_t i = 0; i < config_->buttons.size() && buttonStrip_; ++i) {
+        AddButton(kFirstButtonCommand + static_cast<std::int32_t>(i), buttonStrip_, config_->buttons[i].caption);
     }
-    background_ = LoadSkinImage(kBackgroundImage);
     if (background_) {
         // The resulting WM_SIZE lays the window out.
         MoveWindow(window_, 0, 0, background_->width(), background_->height(), TRUE);
@@ -409,6 +407,7 @@ void CKickoffExDlg::ReleaseAll() noexcept
     backBitmap_.reset();
     originalBitmap_ = nullptr;
     buttons_.clear();
+    buttonStrip_.reset();
     background_.reset();
     frameImages_.clear();
 }

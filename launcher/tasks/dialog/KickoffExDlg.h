@@ -39,9 +39,20 @@ constexpr int kButtonGap = 10;
 // The top-left corner of a window of `size` centred on `centreOn` and kept inside `workArea`.
 [[nodiscard]] POINT CentredOrigin(SIZE size, const RECT& centreOn, const RECT& workArea);
 
+// The images the skin check before the dialog decoded, handed to the dialog so that they are
+// not decoded again: the button strip, which every configured button draws, and the
+// background.
+struct DialogSkin {
+    std::shared_ptr<const SkinImage> buttonStrip;
+    std::unique_ptr<SkinImage> background;
+};
+
 class CKickoffExDlg final : public CImageButton::CDrawObserver {
 public:
-    explicit CKickoffExDlg(const DialogConfig& config) : config_(&config) {}
+    CKickoffExDlg(const DialogConfig& config, DialogSkin skin)
+        : config_(&config), buttonStrip_(std::move(skin.buttonStrip)), background_(std::move(skin.background))
+    {
+    }
     ~CKickoffExDlg();
     CKickoffExDlg(const CKickoffExDlg&) = delete;
     CKickoffExDlg& operator=(const CKickoffExDlg&) = delete;
@@ -62,7 +73,7 @@ private:
     void OnCommand(int id);
     LRESULT MouseInput(UINT message, LPARAM lParam);
     void RunButtonAction(int id);
-    void AddButton(std::int32_t commandId, std::unique_ptr<SkinImage> strip, const std::wstring& caption);
+    void AddButton(std::int32_t commandId, std::shared_ptr<const SkinImage> strip, const std::wstring& caption);
     void ReleaseAll() noexcept;
 
     HWND window_ = nullptr;
@@ -71,6 +82,7 @@ private:
     UniqueBitmap backBitmap_;
     HGDIOBJ originalBitmap_ = nullptr;  // what backDC_ held before the first back bitmap
     const DialogConfig* config_;
+    std::shared_ptr<const SkinImage> buttonStrip_;
     std::unique_ptr<SkinImage> background_;
     std::vector<std::shared_ptr<SkinImage>> frameImages_;
     std::vector<std::shared_ptr<CImageButton>> buttons_;

@@ -1,5 +1,6 @@
 #include "tasks/dialog/LauncherDialog.h"
 
+#include "base/ComScope.h"
 #include "base/FileSystem.h"
 #include "base/TextHelpers.h"
 #include "tasks/model/SectionReader.h"
@@ -11,7 +12,6 @@
 #include "paths/PathVariables.h"
 
 #include <shellapi.h>
-#include <shlwapi.h>
 
 namespace kickoff {
 
@@ -21,6 +21,7 @@ namespace {
 // box either.
 void ShellOpen(const std::wstring& file, const wchar_t* parameters, const wchar_t* folder)
 {
+    const ShellCallApartment apartment;
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
     // A target that cannot be opened shows nothing: the button simply does not start it. The
@@ -60,7 +61,7 @@ void ExplainButtonTarget(TaskCheck& check, const ButtonConfig& button)
     if (!resolved) {
         check.Warn(L"The path does not resolve" + (told.empty() ? std::wstring() : L" (" + told.front().message + L")") +
                    L": a click opens " + path + L" as it stands");
-    } else if (PathFileExistsW(path.c_str())) {
+    } else if (PathExists(path)) {
         check.Note(L"-> " + path);
     } else if (const MadePath* made = check.MadeEarlier(path)) {
         check.Note(L"-> " + path + L" (not there now: " + made->section + L" makes it before this task runs)");
@@ -127,7 +128,7 @@ void OpenButtonTarget(const ButtonConfig& button, const GameFolder& game)
 
 int ShowLauncherDialog(const std::wstring& configPath, const std::wstring& section, const GameFolder& game)
 {
-    if (!PathFileExistsW(configPath.c_str())) {
+    if (!PathExists(configPath)) {
         return 0;
     }
     DialogConfig config = ReadDialogConfig(configPath, section);
@@ -156,7 +157,7 @@ int ShowLauncherDialog(const std::wstring& configPath, const std::wstring& secti
         return 0;
     }
     FitButtons(section, *strip, *background, config);
-    CKickoffExDlg dialog(config);
+    CKickoffExDlg dialog(config, DialogSkin{std::move(strip), std::move(background)});
     return static_cast<int>(dialog.DoModal(GetActiveWindow()));
 }
 

@@ -1,5 +1,6 @@
 #include "tasks/dialog/SkinPackage.h"
 
+#include "base/Libraries.h"
 #include "base/ScopeExit.h"
 #include "base/TextHelpers.h"
 #include "base/WholeFile.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace kickoff {
 
@@ -232,12 +234,49 @@ std::unique_ptr<SkinImage> ImportAndDispose(Gdiplus::GpBitmap* bitmap)
     return ImportBitmap(bitmap);
 }
 
+// The GDI+ session of the process: a token while started.
+std::mutex g_gdiplusLock;
+ULONG_PTR g_gdiplusToken = 0;
+
 }  // namespace
+
+bool StartGdiplus() noexcept
+{
+    const std::lock_guard<std::mutex> guard(g_gdiplusLock);
+    if (g_gdiplusToken != 0) {
+        return true;
+    }
+    // Streams over memory come from ole32.
+    if (!LoadSystemLibraries({L"gdiplus.dll", L"ole32.dll"})) {
+        return false;
+    }
+    const Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    const Gdiplus::Status status = Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    if (status != Gdiplus::Ok || token == 0) {
+        SetLastError(status == Gdiplus::OutOfMemory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_DLL_INIT_FAILED);
+        return false;
+    }
+    g_gdiplusToken = token;
+    return true;
+}
+
+void StopGdiplus() noexcept
+{
+    const std::lock_guard<std::mutex> guard(g_gdiplusLock);
+    if (g_gdiplusToken != 0) {
+        Gdiplus::GdiplusShutdown(g_gdiplusToken);
+        g_gdiplusToken = 0;
+    }
+}
 
 std::unique_ptr<SkinImage> DecodeImage(const std::uint8_t* bytes, std::size_t size)
 {
     if (size == 0) {
         SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    if (!StartGdiplus()) {
         return nullptr;
     }
     HGLOBAL block = GlobalAlloc(GMEM_FIXED, size);
@@ -262,6 +301,9 @@ std::unique_ptr<SkinImage> DecodeImage(const std::uint8_t* bytes, std::size_t si
 
 std::unique_ptr<SkinImage> DecodeImageFile(const std::wstring& path)
 {
+    if (!StartGdiplus()) {
+        return nullptr;
+    }
     Gdiplus::GpBitmap* bitmap = nullptr;
     if (gdip::GdipCreateBitmapFromFile(path.c_str(), &bitmap) != Gdiplus::Ok || bitmap == nullptr) {
         SetLastError(ERROR_FILE_NOT_FOUND);

@@ -110,7 +110,16 @@ private:
     void* zip_ = nullptr;  // unzFile over file_
 };
 
-// Decodes PNG (or any image GDI+ reads) bytes into an image, not yet premultiplied.
+// GDI+, which decodes the images, is started by the first decoding of the process, so that a
+// run without a dialog never loads it (base/Libraries.h), and stopped by StopGdiplus at the
+// run's end. False when it cannot be loaded or started, the last-error code saying why
+// (ERROR_MOD_NOT_FOUND for a missing gdiplus.dll); a later call tries again.
+[[nodiscard]] bool StartGdiplus() noexcept;
+// Shuts GDI+ down if StartGdiplus started it; no image may be decoded afterwards.
+void StopGdiplus() noexcept;
+
+// Decodes PNG (or any image GDI+ reads) bytes into an image, not yet premultiplied; starts
+// GDI+ first. Null with the last-error code set when it cannot.
 [[nodiscard]] std::unique_ptr<SkinImage> DecodeImage(const std::uint8_t* bytes, std::size_t size);
 // Decodes an image file.
 [[nodiscard]] std::unique_ptr<SkinImage> DecodeImageFile(const std::wstring& path);

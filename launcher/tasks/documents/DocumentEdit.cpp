@@ -1,5 +1,6 @@
 #include "tasks/documents/DocumentEdit.h"
 
+#include "base/FileSystem.h"
 #include "base/TextEncoding.h"
 #include "base/WholeFile.h"
 #include "tasks/model/SectionReader.h"
@@ -8,7 +9,6 @@
 #include "paths/PathVariables.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <climits>
 
@@ -51,7 +51,7 @@ void ExplainDocumentSection(TaskCheck& check, const DocumentSection& section)
 
 bool PlanDocument(PlanSteps& steps, const DocumentSection& section, std::wstring& path)
 {
-    return steps.ExistingPath(L"src", section.src, path) && PathFileExistsW(path.c_str());
+    return steps.ExistingPath(L"src", section.src, path) && PathExists(path);
 }
 
 DocumentSection ReadDocumentSection(const SectionReader& keys)

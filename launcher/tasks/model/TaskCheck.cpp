@@ -1,9 +1,9 @@
 #include "tasks/model/TaskCheck.h"
 
+#include "base/FileSystem.h"
 #include "paths/PathVariables.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 namespace kickoff {
 
@@ -69,7 +69,7 @@ const MadePath* TaskCheck::MadeEarlier(const std::wstring& path) const
         }
         // Below it: only what is below the source now comes there.
         if (!made->source.empty() &&
-            PathFileExistsW((made->source + L"\\" + path.substr(made->path.size() + 1)).c_str())) {
+            PathExists(made->source + L"\\" + path.substr(made->path.size() + 1))) {
             return &*made;
         }
     }
@@ -79,7 +79,7 @@ const MadePath* TaskCheck::MadeEarlier(const std::wstring& path) const
 bool TaskCheck::Exists(const wchar_t* key, const std::wstring& path)
 {
     OnKey(key);
-    if (PathFileExistsW(path.c_str())) {
+    if (PathExists(path)) {
         return true;
     }
     if (const MadePath* made = MadeEarlier(path)) {
@@ -95,7 +95,7 @@ bool TaskCheck::ExistingPath(const wchar_t* key, const std::wstring& value, std:
     if (!ResolvePath(section(), value, path, game_)) {
         return false;
     }
-    if (PathFileExistsW(path.c_str())) {
+    if (PathExists(path)) {
         Note(L"-> " + path);
         return true;
     }

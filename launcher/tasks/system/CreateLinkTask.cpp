@@ -8,7 +8,6 @@
 #include "tasks/system/ProcessLaunch.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 namespace kickoff {
 
@@ -67,7 +66,7 @@ void CreateLinkTask::Check(TaskCheck& check) const
         return;
     }
     check.OnKey(L"dst");
-    if (PathFileExistsW(link.c_str())) {
+    if (PathExists(link)) {
         check.Note(L"Something is there already: mklink leaves it as it is");
         return;
     }
@@ -86,7 +85,7 @@ Next CreateLinkTask::Run()
     // The folder the link will be in (empty when it would not fit the path buffer: mklink then
     // fails on its own).
     const std::wstring folder = GetPathFolder(link);
-    if (!folder.empty() && !PathIsDirectoryW(folder.c_str())) {
+    if (!folder.empty() && !FolderExists(folder)) {
         // mklink does not make the folders it needs; it fails on its own if they still lack.
         const bool made = CreateDirectorys(folder);
         if (made) {
@@ -102,7 +101,7 @@ Next CreateLinkTask::Run()
     }
     // Give mklink a moment, so that a task after this one finds the link. What the polling
     // finds is not reported: mklink leaves an existing path as it was, and that path is found.
-    for (int check = 0; check < kLinkChecks && !PathFileExistsW(link.c_str()); ++check) {
+    for (int check = 0; check < kLinkChecks && !PathExists(link); ++check) {
         Sleep(kLinkCheckPauseMs);
     }
     return Next::Go;

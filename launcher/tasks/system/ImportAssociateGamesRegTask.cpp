@@ -1,5 +1,6 @@
 #include "tasks/system/ImportAssociateGamesRegTask.h"
 
+#include "base/FileSystem.h"
 #include "base/TextHelpers.h"
 #include "tasks/model/SectionReader.h"
 #include "tasks/model/TaskCheck.h"
@@ -10,7 +11,6 @@
 #include "tasks/system/ProcessLaunch.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <cstdint>
 #include <vector>
@@ -79,7 +79,7 @@ bool ImportAssociateGamesRegTask::RegFileOf(const std::wstring& piece, std::int3
     }
     other = GameFolder(folder);
     cfgPath = other.AssociationRegistryPath();
-    if (!PathFileExistsW(cfgPath.c_str())) {
+    if (!PathExists(cfgPath)) {
         log.Print(Error, L"%s File Not Exist: %s", name.c_str(), cfgPath.c_str());
         return false;
     }

@@ -1,5 +1,6 @@
 #include "tasks/system/ImportRegTask.h"
 
+#include "base/FileSystem.h"
 #include "tasks/model/SectionReader.h"
 #include "tasks/model/TaskCheck.h"
 #include "base/Logger.h"
@@ -8,7 +9,6 @@
 #include "tasks/system/ProcessLaunch.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 namespace kickoff {
 
@@ -38,7 +38,7 @@ void LogFillRegFail(const std::wstring& taskName, const std::wstring& file, cons
 std::wstring RegCopyPath(const std::wstring& path)
 {
     std::wstring copy = path;
-    copy.insert(static_cast<std::size_t>(PathFindExtensionW(path.c_str()) - path.c_str()), L"_rg64");
+    copy.insert(static_cast<std::size_t>(FindExtension(path.c_str()) - path.c_str()), L"_rg64");
     return copy;
 }
 

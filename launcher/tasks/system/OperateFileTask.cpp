@@ -8,7 +8,6 @@
 #include "paths/PathVariables.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <cwctype>
 
@@ -171,7 +170,7 @@ void OperateFileTask::ExplainTarget(TaskCheck& check, const Plan& plan) const
     const std::wstring& target = plan.target;
     // A source an earlier task makes is taken as what that task makes it from.
     std::wstring source = plan.path;
-    if (const MadePath* made = PathFileExistsW(source.c_str()) ? nullptr : check.MadeEarlier(source);
+    if (const MadePath* made = PathExists(source) ? nullptr : check.MadeEarlier(source);
         made != nullptr && !made->source.empty()) {
         source = made->source + source.substr(made->path.size());
     }
@@ -249,7 +248,7 @@ void OperateFileTask::Move(const std::wstring& path, const std::wstring& target)
     Logger& log = Logger::Instance();
     const bool isFolder = IsFolderPath(path);
     const bool sameDrive = std::towupper(path[0]) == std::towupper(target[0]);
-    if (sameDrive && !(isFolder && PathFileExistsW(target.c_str()))) {
+    if (sameDrive && !(isFolder && PathExists(target))) {
         const DWORD flags = MOVEFILE_COPY_ALLOWED | (settings.op == kOpMoveReplace ? MOVEFILE_REPLACE_EXISTING : 0);
         const bool moved = MoveFileExW(path.c_str(), target.c_str(), flags) != FALSE;
         log.Print(Info, L"%s MoveFileEx %s, Error=%u : %s->%s", name.c_str(), Outcome(moved), GetLastError(),
@@ -287,7 +286,7 @@ void OperateFileTask::Delete(const std::wstring& path) const
 void OperateFileTask::Remove(const std::wstring& path) const
 {
     bool removed = true;  // a path that is already gone counts as removed
-    if (PathFileExistsW(path.c_str())) {
+    if (PathExists(path)) {
         // A link's attributes are not reset: on some systems that would reach its target.
         if (!IsFolderLink(GetFileAttributesW(path.c_str()))) {
             SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);

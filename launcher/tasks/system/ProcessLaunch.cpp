@@ -1,17 +1,15 @@
 #include "tasks/system/ProcessLaunch.h"
 
 #include "base/ComScope.h"
+#include "base/FileSystem.h"
 #include "base/Handles.h"
 #include "base/TextHelpers.h"
 #include "tasks/model/TaskCheck.h"
-#include "base/Thread.h"
 #include "base/Logger.h"
 
 #include <shellapi.h>
-#include <shlwapi.h>
 
 #include <cwchar>
-#include <optional>
 #include <vector>
 
 namespace kickoff {
@@ -69,14 +67,11 @@ bool SystemProgramPath(SystemFolder folder, const wchar_t* fileName, std::wstrin
 bool ShellRun(const std::wstring& file, const std::wstring& parameters, const std::wstring& directory,
               std::int32_t show)
 {
-    // The main thread entered its apartment at start-up and is left alone. Any other thread
-    // enters one for the shell, which may hand the item to COM objects; the scope gives back
-    // exactly what it took, so a thread that was in an apartment before stays in it. Its end
-    // keeps the last-error code of ShellExecuteExW for the caller.
-    std::optional<ComApartmentScope> apartment;
-    if (!OnMainThread()) {
-        apartment.emplace();
-    }
+    // The main thread enters its apartment at its first shell start and keeps it to the end of
+    // the run. Any other thread enters one for the call; the scope gives back exactly what it
+    // took, so a thread that was in an apartment before stays in it. Its end keeps the
+    // last-error code of ShellExecuteExW for the caller.
+    const ShellCallApartment apartment;
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_NOASYNC;
@@ -96,7 +91,7 @@ bool ShellRun(const std::wstring& file, const std::wstring& parameters, const st
 bool ProgramFolder(const std::wstring& path, std::wstring& folder)
 {
     std::wstring result;
-    if (PathIsDirectoryW(path.c_str())) {
+    if (FolderExists(path)) {
         result = path;
         if (result.empty() || result.back() != L'\\') {
             result += L'\\';
@@ -182,7 +177,7 @@ bool MakeLink(const std::wstring& target, const std::wstring& link, std::int32_t
 {
     std::wstring parameters;
     std::wstring cmd;
-    if (!BuildMakeLinkParameters(target, link, linkType, PathIsDirectoryW(target.c_str()) != FALSE, parameters) ||
+    if (!BuildMakeLinkParameters(target, link, linkType, FolderExists(target), parameters) ||
         !SystemProgramPath(SystemFolder::System, L"cmd.exe", cmd)) {
         return false;
     }

@@ -36,8 +36,9 @@ enum class SystemFolder {
 
 // Opens `file` with its default verb through ShellExecuteExW; an empty `parameters` or
 // `directory` is passed as none. On a thread other than the launch's main thread the thread's
-// COM apartment is entered for the call and left as it was found afterwards. A failure is
-// logged ("ShellExecuteEx, Error=%u") and returns false.
+// COM apartment is entered for the call and left as it was found afterwards; the main thread
+// enters its own at its first call and keeps it (base/ComScope.h). A failure is logged
+// ("ShellExecuteEx, Error=%u") and returns false.
 [[nodiscard]] bool ShellRun(const std::wstring& file, const std::wstring& parameters, const std::wstring& directory,
                             std::int32_t show);
 

@@ -1,5 +1,6 @@
 #include "tasks/system/RunExeTask.h"
 
+#include "base/FileSystem.h"
 #include "base/TextEncoding.h"
 #include "base/TextHelpers.h"
 #include "tasks/model/SectionReader.h"
@@ -9,7 +10,6 @@
 #include "tasks/system/ProcessLaunch.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ enum class RunKind { Batch, Script, Program };
 
 bool HasExtension(const std::wstring& path, const wchar_t* extension)
 {
-    return _wcsicmp(PathFindExtensionW(path.c_str()), extension) == 0;
+    return _wcsicmp(FindExtension(path.c_str()), extension) == 0;
 }
 
 RunKind KindOf(const std::wstring& path)

@@ -56,7 +56,7 @@ struct Canvas {
 
 std::unique_ptr<CImageButton> MakeButton(int stripHeight, RecordingObserver* observer, std::wstring caption = L"")
 {
-    std::vector<std::unique_ptr<SkinImage>> images;
+    std::vector<std::shared_ptr<const SkinImage>> images;
     images.push_back(ColouredStrip(20, stripHeight));
     return std::make_unique<CImageButton>(nullptr, 1000, RECT{5, 5, 25, 5 + StripFrameHeight(stripHeight)},
                                           std::move(caption), observer, std::move(images),
@@ -134,7 +134,7 @@ TEST(ImageButton, APaintAreaThatMissesTheButtonLeavesItUntouched)
 
 TEST(ImageButton, CaptionIsDrawnInBlackInsideTheButtonOnly)
 {
-    std::vector<std::unique_ptr<SkinImage>> images;
+    std::vector<std::shared_ptr<const SkinImage>> images;
     images.push_back(ColouredStrip(120, 90));
     CImageButton button(nullptr, 1000, RECT{0, 0, 120, 30}, L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", nullptr,
                         std::move(images), StripStateOffsets(90));

@@ -7,6 +7,7 @@
 #include "LoggedTest.h"
 #include "Recorder.h"
 #include "StartedPrograms.h"
+#include "base/ComScope.h"
 #include "base/ScopeExit.h"
 #include "base/Thread.h"
 
@@ -15,7 +16,6 @@
 #include <windows.h>
 #include <objbase.h>
 #include <objidl.h>
-#include <shlwapi.h>
 
 #include <atomic>
 #include <thread>
@@ -83,6 +83,7 @@ struct ComCase {
     Apartment before;    // what the thread is in when ShellRun is called
     std::vector<HRESULT> initResults;  // CoInitializeEx calls ShellRun made, with their results
     int uninitCalls;     // CoUninitialize calls ShellRun made
+    Apartment after;     // what the thread is in after the call
 };
 KICKOFF_CASE_NAME(ComCase, name)
 
@@ -118,7 +119,11 @@ TEST_P(ShellRunComTest, StartsTheItemAndLeavesTheApartmentAsItWasFound)
         if (c.before != Apartment::None) {
             CoUninitialize();
         }
-        // Had ShellRun kept a count of the apartment, the thread would still be in it.
+        // The main thread's apartment lasts until the run sequence's end leaves it.
+        if (c.mainThread) {
+            LeaveMainThreadApartment();
+        }
+        // Had ShellRun kept a count of the apartment beyond that, the thread would still be in it.
         afterOwnUninit = CurrentApartment();
     });
     thread.join();
@@ -126,7 +131,7 @@ TEST_P(ShellRunComTest, StartsTheItemAndLeavesTheApartmentAsItWasFound)
     ASSERT_TRUE(started) << "error " << GetLastError();
     EXPECT_EQ(spy.initResults, c.initResults);
     EXPECT_EQ(spy.uninitCalls, c.uninitCalls);
-    EXPECT_EQ(after, c.before);
+    EXPECT_EQ(after, c.after);
     EXPECT_EQ(afterOwnUninit, Apartment::None);
 
     ASSERT_TRUE(WaitForChildProcesses(GetCurrentProcessId(), L"tool.exe"));
@@ -141,15 +146,53 @@ TEST_P(ShellRunComTest, StartsTheItemAndLeavesTheApartmentAsItWasFound)
 INSTANTIATE_TEST_SUITE_P(
     Threads, ShellRunComTest,
     testing::Values(
-        // The main thread's apartment belongs to the run sequence: never entered or left here.
-        ComCase{"MainThreadInItsApartment", true, Apartment::Sta, {}, 0},
-        ComCase{"MainThreadWithoutApartment", true, Apartment::None, {}, 0},
+        // The main thread enters its apartment at its first shell start and keeps it: nothing
+        // is left here; the run sequence's end leaves it (counted once, whatever it was in).
+        ComCase{"MainThreadInItsApartment", true, Apartment::Sta, {S_FALSE}, 0, Apartment::Sta},
+        ComCase{"MainThreadWithoutApartment", true, Apartment::None, {S_OK}, 0, Apartment::Sta},
         // A task thread without COM gets an apartment for the call, torn down after it.
-        ComCase{"TaskThreadWithoutApartment", false, Apartment::None, {S_OK}, 1},
+        ComCase{"TaskThreadWithoutApartment", false, Apartment::None, {S_OK}, 1, Apartment::None},
         // Already in an apartment: the extra count is given back, the apartment stays up.
-        ComCase{"TaskThreadInAnApartment", false, Apartment::Sta, {S_FALSE}, 1},
+        ComCase{"TaskThreadInAnApartment", false, Apartment::Sta, {S_FALSE}, 1, Apartment::Sta},
         // In the multi-threaded apartment nothing is counted and nothing is undone.
-        ComCase{"TaskThreadInTheMultiThreadedApartment", false, Apartment::Mta, {RPC_E_CHANGED_MODE}, 0}));
+        ComCase{"TaskThreadInTheMultiThreadedApartment", false, Apartment::Mta, {RPC_E_CHANGED_MODE}, 0,
+                Apartment::Mta}));
+
+TEST(ShellRunMainThreadTest, TheMainThreadEntersItsApartmentOnceAndLeavesItOnceAtTheEnd)
+{
+    TempDir dir;
+    const std::wstring tool = PlaceRecorder(dir / L"bin", L"tool.exe");
+    auto restore = ScopeExit([] { SetMainThread(0); });
+    InitializeSpy spy;
+    std::vector<bool> started;
+    Apartment between = Apartment::None;
+    int uninitBeforeLeave = -1;
+    Apartment atTheEnd = Apartment::Sta;
+    std::thread([&] {
+        SetMainThread(GetCurrentThreadId());
+        ULARGE_INTEGER cookie{};
+        if (FAILED(CoRegisterInitializeSpy(&spy, &cookie))) {
+            return;
+        }
+        started.push_back(ShellRun(tool, L"one", std::wstring(), SW_HIDE));
+        between = CurrentApartment();
+        started.push_back(ShellRun(tool, L"two", std::wstring(), SW_HIDE));
+        uninitBeforeLeave = spy.uninitCalls;
+        LeaveMainThreadApartment();
+        LeaveMainThreadApartment();  // a second end has nothing left to leave
+        CoRevokeInitializeSpy(cookie);
+        atTheEnd = CurrentApartment();
+    }).join();
+
+    EXPECT_EQ(started, (std::vector<bool>{true, true}));
+    EXPECT_EQ(spy.initResults, std::vector<HRESULT>{S_OK});  // entered by the first start only
+    EXPECT_EQ(between, Apartment::Sta);
+    EXPECT_EQ(uninitBeforeLeave, 0);
+    EXPECT_EQ(spy.uninitCalls, 1);
+    EXPECT_EQ(atTheEnd, Apartment::None);
+    ASSERT_TRUE(WaitForChildProcesses(GetCurrentProcessId(), L"tool.exe"));
+    EXPECT_EQ(ReadRecords(RecordFileOf(tool)).size(), 2u);
+}
 
 BOOL CALLBACK CloseOwnMessageBox(HWND window, LPARAM)
 {
@@ -310,7 +353,7 @@ TEST(SystemProgramPathTest, InterpreterAndScriptHostInTheSystemFolderRegistryEdi
         std::wstring path;
         ASSERT_TRUE(SystemProgramPath(folder, name, path));
         EXPECT_EQ(path, expected);
-        EXPECT_TRUE(PathFileExistsW(path.c_str())) << Narrow(path);
+        EXPECT_TRUE(FileExists(path)) << Narrow(path);
     }
 }
 

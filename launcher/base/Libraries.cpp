@@ -1,0 +1,124 @@
+#include "base/Libraries.h"
+
+#include "base/Logger.h"
+
+#include <delayimp.h>
+
+#include <string>
+
+namespace kickoff {
+
+namespace {
+
+// A system folder path (MAX_PATH) and a library name of the import tables.
+constexpr std::size_t kLibraryPathChars = MAX_PATH + 64;
+
+// The library of that name in the system folder. Its own imports are looked for beside it
+// first (LOAD_WITH_ALTERED_SEARCH_PATH), not in the game's folder.
+HMODULE LoadFromSystemFolder(const wchar_t* name) noexcept
+{
+    wchar_t path[kLibraryPathChars] = {};
+    const UINT folder = GetSystemDirectoryW(path, MAX_PATH);
+    if (folder == 0 || folder >= MAX_PATH) {
+        SetLastError(folder == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER);
+        return nullptr;
+    }
+    std::size_t used = folder;
+    if (path[used - 1] != L'\\') {
+        path[used++] = L'\\';
+    }
+    for (const wchar_t* c = name; *c != L'\0'; ++c) {
+        if (used + 1 >= kLibraryPathChars) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return nullptr;
+        }
+        path[used++] = *c;
+    }
+    path[used] = L'\0';
+    return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+// The delay-load helper's names are ASCII ("USER32.dll").
+std::wstring Widened(const char* text)
+{
+    return text != nullptr ? std::wstring(text, text + lstrlenA(text)) : std::wstring();
+}
+
+// Stands in for every function of a library that did not load, or that the library lacks.
+// x64 has one calling convention, in which the caller removes the arguments: a function that
+// takes none can stand in for any. (A 32-bit build would need one stand-in per stack size.)
+static_assert(sizeof(void*) == 8, "the stand-in relies on the x64 calling convention");
+INT_PTR WINAPI Unavailable() noexcept
+{
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
+}
+
+const char* FunctionName(const DelayLoadInfo& info) noexcept
+{
+    return info.dlp.fImportByName && info.dlp.szProcName != nullptr ? info.dlp.szProcName : "(by ordinal)";
+}
+
+// A library that did not load: logged once, and the program's own image handed to the helper in
+// its place. That image exports nothing, so every function asked of it, now and later, comes to
+// dliFailGetProc and gets the stand-in, without a line each.
+HMODULE NotLoaded(const DelayLoadInfo& info, DWORD error)
+{
+    Logger::Instance().Print(Error, L"Library %s Not Loaded, Error=%u : %s", Widened(info.szDll).c_str(),
+                             static_cast<unsigned>(error), Widened(FunctionName(info)).c_str());
+    return GetModuleHandleW(nullptr);
+}
+
+FARPROC WINAPI NotifyHook(unsigned notification, PDelayLoadInfo info)
+{
+    if (notification != dliNotePreLoadLibrary || info == nullptr) {
+        return nullptr;
+    }
+    // Answered here in every case: the helper's own LoadLibrary would search the program's
+    // folder first.
+    HMODULE module = LoadFromSystemFolder(Widened(info->szDll).c_str());
+    if (module == nullptr) {
+        module = NotLoaded(*info, GetLastError());
+    }
+    return reinterpret_cast<FARPROC>(module);
+}
+
+FARPROC WINAPI FailureHook(unsigned notification, PDelayLoadInfo info)
+{
+    if (info == nullptr) {
+        return nullptr;
+    }
+    if (notification == dliFailLoadLib) {
+        return reinterpret_cast<FARPROC>(NotLoaded(*info, info->dwLastError));
+    }
+    if (notification == dliFailGetProc) {
+        if (info->hmodCur != GetModuleHandleW(nullptr)) {
+            Logger::Instance().Print(Error, L"Library %s Has No %s, Error=%u", Widened(info->szDll).c_str(),
+                                     Widened(FunctionName(*info)).c_str(), static_cast<unsigned>(info->dwLastError));
+        }
+        return reinterpret_cast<FARPROC>(&Unavailable);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool LoadSystemLibraries(std::initializer_list<const wchar_t*> names) noexcept
+{
+    for (const wchar_t* name : names) {
+        if (GetModuleHandleW(name) == nullptr && LoadFromSystemFolder(name) == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace kickoff
+
+// The delay-load helper of the C runtime (__delayLoadHelper2) reads these two. Defined in the
+// same object as LoadSystemLibraries, which every program with deferred libraries calls, so
+// that the linker takes them instead of the runtime's empty ones.
+extern "C" {
+PfnDliHook __pfnDliNotifyHook2 = kickoff::NotifyHook;
+PfnDliHook __pfnDliFailureHook2 = kickoff::FailureHook;
+}

@@ -1,0 +1,82 @@
+// The libraries a run loads on first use: loaded from the system folder, and a library or a
+// function that cannot be had turned into a logged failure of the call rather than a fault.
+#include "base/Libraries.h"
+
+#include "LoggedTest.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+using namespace kickoff;
+using namespace kickoff::test;
+
+// Delay-imported (tests/CMakeLists.txt): a library no system has, and a function kernel32 lacks.
+extern "C" INT_PTR WINAPI KickoffAbsentFirst(int, int);
+extern "C" INT_PTR WINAPI KickoffAbsentSecond(const wchar_t*);
+extern "C" INT_PTR WINAPI KickoffNoSuchFunction(void*);
+
+namespace {
+
+std::wstring SystemFolder()
+{
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder, length) + L"\\";
+}
+
+std::wstring ModuleFile(const wchar_t* name)
+{
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(GetModuleHandleW(name), path, MAX_PATH);
+    return std::wstring(path, length);
+}
+
+using LibrariesTest = LoggedTest;
+
+TEST_F(LibrariesTest, LibrariesComeFromTheSystemFolderOnlyWhenAsked)
+{
+    // No part of the test program calls into msimg32 before this.
+    ASSERT_EQ(GetModuleHandleW(L"msimg32.dll"), nullptr);
+    ASSERT_TRUE(LoadSystemLibraries({L"msimg32.dll", L"version.dll"}));
+    ASSERT_NE(GetModuleHandleW(L"msimg32.dll"), nullptr);
+    const std::wstring path = ModuleFile(L"msimg32.dll");
+    EXPECT_EQ(_wcsnicmp(path.c_str(), SystemFolder().c_str(), SystemFolder().size()), 0) << Narrow(path);
+    EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(LibrariesTest, ALibraryThatDoesNotLoadIsRefusedWithItsReason)
+{
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(LoadSystemLibraries({L"version.dll", L"kickoff_absent.dll", L"msimg32.dll"}));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    EXPECT_EQ(GetModuleHandleW(L"kickoff_absent.dll"), nullptr);
+}
+
+TEST_F(LibrariesTest, CallsIntoALibraryThatDoesNotLoadFailWithOneLineInsteadOfAFault)
+{
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(KickoffAbsentFirst(1, 2), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    // Again, and another function of the same library: the same answer, no further line.
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(KickoffAbsentFirst(3, 4), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    EXPECT_EQ(KickoffAbsentSecond(L"x"), 0);
+    EXPECT_EQ(LogLines(), std::vector<std::wstring>{
+                              L"[Error] Library kickoff_absent.dll Not Loaded, Error=126 : KickoffAbsentFirst"});
+}
+
+TEST_F(LibrariesTest, AFunctionTheLibraryLacksFailsWithOneLineInsteadOfAFault)
+{
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(KickoffNoSuchFunction(nullptr), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    EXPECT_EQ(KickoffNoSuchFunction(nullptr), 0);
+    EXPECT_EQ(LogLines(),
+              std::vector<std::wstring>{L"[Error] Library kernel32.dll Has No KickoffNoSuchFunction, Error=127"});
+}
+
+}  // namespace
