@@ -1,6 +1,7 @@
 // Time from the dlg task's start to the launcher dialog's first paint, against a plain dialog
-// from the same template (102) without a skin, both in this one process; then where the
-// skinned dialog's time goes: reading the package, and decoding each image it asks for.
+// from the same template (102) without a skin, both in this one process, alternately; the
+// process's first skinned paint apart (it starts GDI+); then where the skinned dialog's time
+// goes: reading the package, and decoding each image it asks for.
 //
 // Run from a folder of its own: it writes gamepatch\Res.dat (the demo skin) and
 // gamepatch\gconfig.ini beside itself. Usage: DialogBench [rounds]
@@ -75,35 +76,8 @@ int wmain(int argc, wchar_t** argv)
     test::WriteUtf16(ini, L"[dlg_1]\r\ndlgCaption=Bench\r\nbtnCount=3\r\nbtn1Caption=Start\r\nbtn2Caption=Site\r\n"
                           L"btn3Caption=Settings\r\n");
 
-    // Where the time goes: the package read once, and each image the dialog decodes.
-    const auto openStart = Clock::now();
-    const bool opened = OpenSkinPackage(game);
-    const double openMs = Ms(Clock::now() - openStart);
-    if (!opened) {
-        std::fprintf(stderr, "DialogBench: the skin package did not open (%lu)\n", GetLastError());
-        return 1;
-    }
-    const std::vector<const wchar_t*> names = {kBackgroundImage.second, kButtonStripImage.second,
-                                               kMinimiseImage.second,   kCloseImage.second,
-                                               kFrameImages[0],         kFrameImages[1]};
-    std::vector<double> decodeMs;
-    for (const wchar_t* name : names) {
-        std::vector<double> times;
-        for (int i = 0; i < rounds; ++i) {
-            const auto start = Clock::now();
-            (void)LoadSkinImage(name);
-            times.push_back(Ms(Clock::now() - start));
-        }
-        decodeMs.push_back(Median(times));
-    }
-    // A first name that is not in the package costs a failed lookup and a failed loose file.
-    std::vector<double> missTimes;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
-        (void)LoadSkinImage(kBackgroundImage.first);
-        missTimes.push_back(Ms(Clock::now() - start));
-    }
-
+    // The paint rounds first: the first skinned one is the process's first, which loads GDI+ and
+    // what it needs on the way, as the dialog of a real run does.
     HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, WatchMessages, nullptr, GetCurrentThreadId());
     std::vector<double> skinned;
     std::vector<double> plain;
@@ -125,10 +99,43 @@ int wmain(int argc, wchar_t** argv)
     UnhookWindowsHookEx(hook);
     g_waiting = false;
 
+    // Where the time goes: the package read and opened, and each image the dialog decodes.
+    SkinPackage skin;
+    const auto openStart = Clock::now();
+    const bool opened = skin.Open(game.SkinPackagePath());
+    const double openMs = Ms(Clock::now() - openStart);
+    if (!opened) {
+        std::fprintf(stderr, "DialogBench: the skin package did not open (%lu)\n", GetLastError());
+        return 1;
+    }
+    const std::vector<const wchar_t*> names = {kBackgroundImage.second, kButtonStripImage.second,
+                                               kMinimiseImage.second,   kCloseImage.second,
+                                               kFrameImages[0],         kFrameImages[1]};
+    std::vector<double> decodeMs;
+    for (const wchar_t* name : names) {
+        std::vector<double> times;
+        for (int i = 0; i < rounds; ++i) {
+            const auto start = Clock::now();
+            (void)skin.LoadImage(name);
+            times.push_back(Ms(Clock::now() - start));
+        }
+        decodeMs.push_back(Median(times));
+    }
+    // A first name that is not in the package costs a failed lookup and a failed loose file.
+    std::vector<double> missTimes;
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = Clock::now();
+        (void)skin.LoadImage(kBackgroundImage.first);
+        missTimes.push_back(Ms(Clock::now() - start));
+    }
+
     std::printf("rounds: %d (skinned painted %zu, plain painted %zu)\n", rounds, skinned.size(), plain.size());
     std::printf("first paint, skinned dlg task: median %.2f ms\n", Median(skinned));
     std::printf("first paint, plain dialog 102: median %.2f ms\n", Median(plain));
-    std::printf("ratio: %.2f\n", Median(plain) > 0 ? Median(skinned) / Median(plain) : 0.0);
+    std::printf("ratio: %.2f (target <= 2.00)\n", Median(plain) > 0 ? Median(skinned) / Median(plain) : 0.0);
+    if (!skinned.empty()) {
+        std::printf("first paint of the process, skinned (GDI+ started on the way): %.2f ms\n", skinned.front());
+    }
     std::printf("package read and opened once (%zu bytes): %.2f ms\n", package.size(), openMs);
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::printf("decode %-24ls median %.3f ms\n", names[i], decodeMs[i]);

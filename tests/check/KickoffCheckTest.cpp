@@ -470,11 +470,13 @@ INSTANTIATE_TEST_SUITE_P(
                  L"[wait_3]\r\ntime=5\r\n",
                  "3 tasks, ",
                  {},
-                 {L"gdiplus.dll", L"wininet.dll", L"iphlpapi.dll", L"bcrypt.dll", L"ole32.dll", L"user32.dll"}},
+                 {L"gdiplus.dll", L"gdi32.dll", L"wininet.dll", L"iphlpapi.dll", L"bcrypt.dll", L"ole32.dll",
+                  L"user32.dll"}},
+        // The skin's images are decoded into bitmaps of gdi32; plain PNGs need no GDI+.
         LoadCase{"WithDialog",
                  L"[main]\r\ngid=5\r\nClickReport=1\r\n[dlg_1]\r\nbtnCount=1\r\nbtn1Exe=tool.exe\r\n",
                  "1 task, ",
-                 {L"gdiplus.dll"},
-                 {L"wininet.dll", L"iphlpapi.dll", L"bcrypt.dll"}}));
+                 {L"gdi32.dll"},
+                 {L"gdiplus.dll", L"wininet.dll", L"iphlpapi.dll", L"bcrypt.dll"}}));
 
 }  // namespace

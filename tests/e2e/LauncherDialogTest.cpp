@@ -188,8 +188,8 @@ TEST_F(LauncherDialogTest, ButtonsStartTheirTargetsAndTheDialogClosesOnlyWhenAsk
 TEST_F(LauncherDialogTest, NothingStartedUpFrontTheDialogBringsItsLibrariesAndComLastsForALaterShellStart)
 {
     // Before the dialog a wait, during which the run has loaded none of the dialog's libraries;
-    // the dialog then starts GDI+ and, with its button, COM on the main thread, which a shell
-    // task after the dialog uses. No report: WinINet stays out throughout.
+    // the dialog then brings user32 and, with its button, COM on the main thread, which a shell
+    // task after the dialog uses. The skin's plain PNGs need no GDI+; no report: no WinINet.
     WriteSkin(SkinEntries());
     const std::wstring tool = PlaceRecorder(game.dir() + L"bin", L"tool.exe");
     const std::wstring shellMade = game.dir() + L"after.txt";
@@ -223,7 +223,8 @@ TEST_F(LauncherDialogTest, NothingStartedUpFrontTheDialogBringsItsLibrariesAndCo
     for (const wchar_t* library : {L"gdiplus.dll", L"ole32.dll", L"user32.dll", L"wininet.dll"}) {
         EXPECT_FALSE(loaded(beforeDialog, library)) << Narrow(library) << " before the dialog";
     }
-    EXPECT_TRUE(loaded(withDialog, L"gdiplus.dll"));
+    EXPECT_TRUE(loaded(withDialog, L"user32.dll"));
+    EXPECT_FALSE(loaded(withDialog, L"gdiplus.dll"));
     EXPECT_FALSE(loaded(withDialog, L"wininet.dll"));
     EXPECT_EQ(shown.at(120, 130), kNormal);  // the one button, drawn from the strip handed over
     EXPECT_EQ(shown.at(200, 30), kBackground);

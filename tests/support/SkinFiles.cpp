@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <utility>
 
@@ -100,26 +101,68 @@ void Picture::Fill(int left, int top, int right, int bottom, Rgba colour)
 
 std::string EncodePng(const Picture& picture, bool alpha)
 {
+    PngForm form;
+    form.alpha = alpha;
+    return EncodePng(picture, form);
+}
+
+std::string EncodePng(const Picture& picture, const PngForm& form)
+{
+    const std::size_t channels = form.alpha ? 4 : 3;
+    const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * channels;
     std::string raw;
+    std::vector<std::uint8_t> previous(rowBytes, 0);
     for (int y = 0; y < picture.height; ++y) {
-        raw.push_back('\0');  // filter: none
+        std::vector<std::uint8_t> row;
         for (int x = 0; x < picture.width; ++x) {
             const Rgba& p = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
-            raw.push_back(static_cast<char>(p.r));
-            raw.push_back(static_cast<char>(p.g));
-            raw.push_back(static_cast<char>(p.b));
-            if (alpha) {
-                raw.push_back(static_cast<char>(p.a));
+            row.insert(row.end(), {p.r, p.g, p.b});
+            if (form.alpha) {
+                row.push_back(p.a);
             }
         }
+        const int filter = form.filters[static_cast<std::size_t>(y) % form.filters.size()];
+        raw.push_back(static_cast<char>(filter));
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            // Each byte is written as its difference to what the filter predicts from the
+            // bytes to its left and above.
+            const int left = i >= channels ? row[i - channels] : 0;
+            const int up = previous[i];
+            const int upLeft = i >= channels ? previous[i - channels] : 0;
+            int predicted = 0;
+            if (filter == 1) {
+                predicted = left;
+            } else if (filter == 2) {
+                predicted = up;
+            } else if (filter == 3) {
+                predicted = (left + up) / 2;
+            } else if (filter == 4) {
+                const int guess = left + up - upLeft;
+                const int toLeft = std::abs(guess - left);
+                const int toUp = std::abs(guess - up);
+                predicted = toLeft <= toUp && toLeft <= std::abs(guess - upLeft) ? left
+                            : toUp <= std::abs(guess - upLeft)                   ? up
+                                                                                 : upLeft;
+            }
+            raw.push_back(static_cast<char>((row[i] - predicted) & 0xFF));
+        }
+        previous = row;
     }
     std::string header;
     PutBe32(header, static_cast<std::uint32_t>(picture.width));
     PutBe32(header, static_cast<std::uint32_t>(picture.height));
-    header += std::string{8, static_cast<char>(alpha ? 6 : 2), 0, 0, 0};
+    header += std::string{8, static_cast<char>(form.alpha ? 6 : 2), 0, 0, 0};
     std::string png("\x89PNG\r\n\x1a\n", 8);
     PngChunk(png, "IHDR", header);
-    PngChunk(png, "IDAT", Deflate(raw, false));
+    for (const auto& [type, data] : form.extraChunks) {
+        PngChunk(png, type.c_str(), data);
+    }
+    const std::string compressed = Deflate(raw, false);
+    const std::size_t pieces = static_cast<std::size_t>(std::max(1, form.idatChunks));
+    const std::size_t piece = (compressed.size() + pieces - 1) / pieces;
+    for (std::size_t at = 0; at < compressed.size(); at += piece) {
+        PngChunk(png, "IDAT", compressed.substr(at, piece));
+    }
     PngChunk(png, "IEND", std::string());
     return png;
 }

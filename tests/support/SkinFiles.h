@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kickoff::test {
@@ -29,6 +30,17 @@ struct Picture {
 // A PNG of 8-bit RGBA (colour type 6), or of 8-bit RGB (type 2, alpha dropped) when `alpha`
 // is false.
 [[nodiscard]] std::string EncodePng(const Picture& picture, bool alpha = true);
+
+// How EncodePng writes a picture, beyond the plainest form: the filter of each row (0 none,
+// 1 sub, 2 up, 3 average, 4 Paeth; the list repeats down the rows), the compressed rows split
+// over that many IDAT chunks, and chunks put between IHDR and the first IDAT as they are.
+struct PngForm {
+    bool alpha = true;
+    std::vector<int> filters{0};
+    int idatChunks = 1;
+    std::vector<std::pair<std::string, std::string>> extraChunks{};  // type, data
+};
+[[nodiscard]] std::string EncodePng(const Picture& picture, const PngForm& form);
 
 // General purpose flag bits of a ZIP entry.
 constexpr std::uint16_t kZipEncrypted = 0x0001;

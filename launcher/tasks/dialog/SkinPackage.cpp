@@ -1,9 +1,11 @@
 #include "tasks/dialog/SkinPackage.h"
 
+#include "base/FileSystem.h"
 #include "base/Libraries.h"
 #include "base/ScopeExit.h"
 #include "base/TextHelpers.h"
 #include "base/WholeFile.h"
+#include "tasks/dialog/PngImage.h"
 
 #include <windows.h>
 #include <minizip/unzip.h>
@@ -272,6 +274,14 @@ void StopGdiplus() noexcept
 
 std::unique_ptr<SkinImage> DecodeImage(const std::uint8_t* bytes, std::size_t size)
 {
+    if (std::unique_ptr<SkinImage> image = DecodePlainPng(bytes, size)) {
+        return image;
+    }
+    return DecodeWithGdiplus(bytes, size);
+}
+
+std::unique_ptr<SkinImage> DecodeWithGdiplus(const std::uint8_t* bytes, std::size_t size)
+{
     if (size == 0) {
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
@@ -301,6 +311,11 @@ std::unique_ptr<SkinImage> DecodeImage(const std::uint8_t* bytes, std::size_t si
 
 std::unique_ptr<SkinImage> DecodeImageFile(const std::wstring& path)
 {
+    // The loose file is the fallback for every name the package lacks: most are not there.
+    if (!PathExists(path)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
     if (!StartGdiplus()) {
         return nullptr;
     }

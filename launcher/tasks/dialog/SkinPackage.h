@@ -110,18 +110,21 @@ private:
     void* zip_ = nullptr;  // unzFile over file_
 };
 
-// GDI+, which decodes the images, is started by the first decoding of the process, so that a
-// run without a dialog never loads it (base/Libraries.h), and stopped by StopGdiplus at the
-// run's end. False when it cannot be loaded or started, the last-error code saying why
+// GDI+, which decodes the images PngImage.h leaves to it, is started by the first such
+// decoding of the process, so that a run without one never loads it (base/Libraries.h), and
+// stopped by StopGdiplus at the run's end. False when it cannot be loaded or started, the last-error code saying why
 // (ERROR_MOD_NOT_FOUND for a missing gdiplus.dll); a later call tries again.
 [[nodiscard]] bool StartGdiplus() noexcept;
 // Shuts GDI+ down if StartGdiplus started it; no image may be decoded afterwards.
 void StopGdiplus() noexcept;
 
-// Decodes PNG (or any image GDI+ reads) bytes into an image, not yet premultiplied; starts
-// GDI+ first. Null with the last-error code set when it cannot.
+// Decodes PNG (or any image GDI+ reads) bytes into an image, not yet premultiplied: a PNG of
+// the usual form without GDI+ (tasks/dialog/PngImage.h), anything else through GDI+, started
+// for it. Null with the last-error code set when neither gives an image.
 [[nodiscard]] std::unique_ptr<SkinImage> DecodeImage(const std::uint8_t* bytes, std::size_t size);
-// Decodes an image file.
+// The same through GDI+ alone.
+[[nodiscard]] std::unique_ptr<SkinImage> DecodeWithGdiplus(const std::uint8_t* bytes, std::size_t size);
+// Decodes an image file; GDI+ is started only for a file that is there.
 [[nodiscard]] std::unique_ptr<SkinImage> DecodeImageFile(const std::wstring& path);
 
 // The process-wide package, read from the game's skin package on the first call that
