@@ -27,7 +27,19 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 bool g_waiting = false;
+Clock::time_point g_initialised;
 Clock::time_point g_painted;
+
+// Sees every message sent to the dialog: WM_INITDIALOG splits a first paint into what comes
+// before the window exists (the keys, the skin) and what the window does until it paints.
+LRESULT CALLBACK WatchSentMessages(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && g_waiting && message->message == WM_INITDIALOG) {
+        g_initialised = Clock::now();
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
 
 // Sees every message the dialog's modal loop takes from the queue: the first WM_PAINT of a
 // dialog marks the first paint, and the dialog is then asked to close.
@@ -76,9 +88,12 @@ int wmain(int argc, wchar_t** argv)
     test::WriteUtf16(ini, L"[dlg_1]\r\ndlgCaption=Bench\r\nbtnCount=3\r\nbtn1Caption=Start\r\nbtn2Caption=Site\r\n"
                           L"btn3Caption=Settings\r\n");
 
-    // The paint rounds first: the first skinned one is the process's first, which loads GDI+ and
-    // what it needs on the way, as the dialog of a real run does.
+    // The paint rounds first: the first skinned one is the process's first window, which brings
+    // the display's own start-up with it, as the dialog of a real run does.
     HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, WatchMessages, nullptr, GetCurrentThreadId());
+    HHOOK sentHook = SetWindowsHookExW(WH_CALLWNDPROC, WatchSentMessages, nullptr, GetCurrentThreadId());
+    std::vector<double> beforeWindow;
+    std::vector<double> windowToPaint;
     std::vector<double> skinned;
     std::vector<double> plain;
     ShowKickoffDlgTask task(1, L"dlg_1", {ini}, game);
@@ -88,6 +103,8 @@ int wmain(int argc, wchar_t** argv)
         (void)task.Run();
         if (!g_waiting) {
             skinned.push_back(Ms(g_painted - start));
+            beforeWindow.push_back(Ms(g_initialised - start));
+            windowToPaint.push_back(Ms(g_painted - g_initialised));
         }
         g_waiting = true;
         start = Clock::now();
@@ -96,6 +113,7 @@ int wmain(int argc, wchar_t** argv)
             plain.push_back(Ms(g_painted - start));
         }
     }
+    UnhookWindowsHookEx(sentHook);
     UnhookWindowsHookEx(hook);
     g_waiting = false;
 
@@ -134,7 +152,9 @@ int wmain(int argc, wchar_t** argv)
     std::printf("first paint, plain dialog 102: median %.2f ms\n", Median(plain));
     std::printf("ratio: %.2f (target <= 2.00)\n", Median(plain) > 0 ? Median(skinned) / Median(plain) : 0.0);
     if (!skinned.empty()) {
-        std::printf("first paint of the process, skinned (GDI+ started on the way): %.2f ms\n", skinned.front());
+        std::printf("  skinned: task start to WM_INITDIALOG median %.2f ms, WM_INITDIALOG to paint median %.2f ms\n",
+                    Median(beforeWindow), Median(windowToPaint));
+        std::printf("first paint of the process (its first window), skinned: %.2f ms\n", skinned.front());
     }
     std::printf("package read and opened once (%zu bytes): %.2f ms\n", package.size(), openMs);
     for (std::size_t i = 0; i < names.size(); ++i) {

@@ -72,15 +72,18 @@ void CImageButton::Draw(HDC dc, const RECT& paintRect) const
         return;
     }
     const int previousMode = SetBkMode(dc, TRANSPARENT);
-    UniqueFont font(CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_OUTLINE_PRECIS,
+    if (!font_) {
+        font_.reset(CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_OUTLINE_PRECIS,
                                 CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, VARIABLE_PITCH, L"Microsoft YaHei"));
-    HGDIOBJ previousFont = font ? SelectObject(dc, font.get()) : nullptr;
+    }
+    const HFONT font = font_.get();
+    HGDIOBJ previousFont = font != nullptr ? SelectObject(dc, font) : nullptr;
     SetTextColor(dc, RGB(0, 0, 0));
     RECT textRect = rect_;
     DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &textRect,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-    if (font) {
-        // The font must leave the device context before it is deleted.
+    if (font != nullptr) {
+        // The font leaves the device context, which may outlive it.
         SelectObject(dc, previousFont);
     }
     if (previousMode != 0) {

@@ -3,6 +3,7 @@
 // an image strip with one frame per state and an optional caption. The dialog lays it out,
 // paints it and feeds it the mouse.
 
+#include "base/Handles.h"
 #include "tasks/dialog/SkinImage.h"
 
 #include <windows.h>
@@ -69,6 +70,8 @@ private:
     CDrawObserver* drawObserver_;
     std::vector<std::shared_ptr<const SkinImage>> images_;
     std::vector<StateOffset> stateOffsets_;
+    // The caption's font, made by the first paint and kept for the next ones.
+    mutable UniqueFont font_;
 };
 
 }  // namespace kickoff

@@ -196,17 +196,15 @@ void CKickoffExDlg::OnInitDialog()
     for (std::size_t i = 0; i < config_->buttons.size() && buttonStrip_; ++i) {
         AddButton(kFirstButtonCommand + static_cast<std::int32_t>(i), buttonStrip_, config_->buttons[i].caption);
     }
-    if (background_) {
-        // The resulting WM_SIZE lays the window out.
-        MoveWindow(window_, 0, 0, background_->width(), background_->height(), TRUE);
-    } else {
-        RECT rect{};
-        GetWindowRect(window_, &rect);
-        Layout(Width(rect), Height(rect));
-    }
-
+    // The background sizes the window; without one it keeps the template's size.
     RECT dialogRect{};
     GetWindowRect(window_, &dialogRect);
+    SIZE size{Width(dialogRect), Height(dialogRect)};
+    if (background_) {
+        size = SIZE{background_->width(), background_->height()};
+    } else {
+        Layout(size.cx, size.cy);
+    }
     HWND owner = GetWindow(window_, GW_OWNER);
     if (owner != nullptr && (!IsWindowVisible(owner) || IsIconic(owner))) {
         owner = nullptr;
@@ -218,8 +216,11 @@ void CKickoffExDlg::OnInitDialog()
     if (owner != nullptr) {
         GetWindowRect(owner, &centreOn);
     }
-    const POINT origin = CentredOrigin(SIZE{Width(dialogRect), Height(dialogRect)}, centreOn, monitor.rcWork);
-    SetWindowPos(window_, nullptr, origin.x, origin.y, -1, -1, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const POINT origin = CentredOrigin(size, centreOn, monitor.rcWork);
+    // Placed and sized in one move, each of which costs a round trip to the display; the
+    // resulting WM_SIZE lays the window out.
+    SetWindowPos(window_, nullptr, origin.x, origin.y, size.cx, size.cy,
+                 (background_ ? 0 : SWP_NOSIZE) | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CKickoffExDlg::Layout(int cx, int cy)
