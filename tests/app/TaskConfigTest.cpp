@@ -206,6 +206,74 @@ INSTANTIATE_TEST_SUITE_P(Cases, SectionPairsTest,
                                          PairsCase{L"flag=\r\n", {{L"flag", L""}}},
                                          PairsCase{L"名前=値\r\n", {{L"名前", L"値"}}}, PairsCase{L"", {}}));
 
+// What the private-profile functions read for `key`, asked directly.
+std::wstring ProfileValue(const std::wstring& ini, const wchar_t* section, const wchar_t* key)
+{
+    wchar_t value[kIniValueChars] = {};
+    const DWORD length = GetPrivateProfileStringW(section, key, L"", value, kIniValueChars, ini.c_str());
+    return std::wstring(value, length);
+}
+
+// An INI section of `count` keys "k0", "k1", ..., each with its number as its value.
+std::wstring ManyKeys(int count)
+{
+    std::wstring body = L"[many]\r\n";
+    for (int n = 0; n < count; ++n) {
+        body += L"k" + std::to_wstring(n) + L"=" + std::to_wstring(n) + L"\r\n";
+    }
+    return body;
+}
+
+TEST_F(ConfigFileTest, AReaderOfManyKeysReadsWhatTheProfileFunctionsRead)
+{
+    WriteUtf16(ini, L"[ini_1]\r\nsrc=game.ini\r\nskv2=a\r\n  SKV150 = \" b \"\r\nskv150=second\r\nskv199=z\r\n"
+                    L"other=1\r\n[ini_2]\r\nskv3=elsewhere\r\n");
+    const SectionReader reader(ini, L"INI_1");
+    EXPECT_EQ(reader.Trimmed(L"src"), L"game.ini");
+    for (int n = 1; n <= 199; ++n) {
+        const std::wstring key = L"skv" + std::to_wstring(n);
+        EXPECT_EQ(reader.Raw(key.c_str()), ProfileValue(ini, L"ini_1", key.c_str())) << Narrow(key);
+    }
+    EXPECT_EQ(reader.Raw(L"SKV150"), L" b ");
+    EXPECT_EQ(reader.Int(L"other", 7), 1);
+    EXPECT_EQ(reader.Int(L"missing", 7), 7);
+}
+
+struct KeyListCase {
+    const char* name;
+    int keys;         // in the section
+    bool listed;      // the reader answers from its list of the section's keys
+};
+KICKOFF_CASE_NAME(KeyListCase, name)
+
+class SectionKeyListTest : public ConfigFileTest, public testing::WithParamInterface<KeyListCase> {};
+
+TEST_P(SectionKeyListTest, KeysMissingWhenTheReaderListedThemAreNotAskedForAgain)
+{
+    // A key added to the file after the reader listed the section's keys: a reader that
+    // answers missing keys from its list does not see it, one that asks the file does.
+    const KeyListCase& c = GetParam();
+    WriteUtf16(ini, ManyKeys(c.keys));
+    const SectionReader reader(ini, L"many");
+    for (int n = 0; n <= SectionReader::kReadsBeforeListing; ++n) {
+        EXPECT_EQ(reader.Raw((L"k" + std::to_wstring(n)).c_str()), std::to_wstring(n));
+    }
+    const std::wstring last = L"k" + std::to_wstring(c.keys - 1);
+    EXPECT_EQ(reader.Raw(last.c_str()), std::to_wstring(c.keys - 1));
+    WriteUtf16(ini, ManyKeys(c.keys) + L"late=here\r\n");
+    ASSERT_EQ(ProfileValue(ini, L"many", L"late"), L"here");
+    EXPECT_EQ(reader.Raw(L"late"), c.listed ? L"" : L"here");
+    EXPECT_EQ(reader.Int(L"late", -1), c.listed ? -1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, SectionKeyListTest,
+    testing::Values(KeyListCase{"few_keys", 10, true},
+                    // Over the first buffer: listed with a larger one.
+                    KeyListCase{"keys_over_the_first_list_buffer", 2000, true},
+                    // Over the largest: every key is asked for.
+                    KeyListCase{"keys_over_the_largest_list_buffer", 12000, false}));
+
 TEST_F(ConfigFileTest, LoadTaskFromMissingFileLogsZeroCount)
 {
     TaskConfig config;

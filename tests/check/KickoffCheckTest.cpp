@@ -472,11 +472,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {L"gdiplus.dll", L"gdi32.dll", L"wininet.dll", L"iphlpapi.dll", L"bcrypt.dll", L"ole32.dll",
                   L"user32.dll"}},
-        // The skin's images are decoded into bitmaps of gdi32; plain PNGs need no GDI+.
+        // The skin's plain PNGs are decoded and checked without GDI+, and without the bitmaps
+        // only a dialog draws (no error: every image of the skin was read).
         LoadCase{"WithDialog",
                  L"[main]\r\ngid=5\r\nClickReport=1\r\n[dlg_1]\r\nbtnCount=1\r\nbtn1Exe=tool.exe\r\n",
-                 "1 task, ",
-                 {L"gdi32.dll"},
-                 {L"gdiplus.dll", L"wininet.dll", L"iphlpapi.dll", L"bcrypt.dll"}}));
+                 "1 task, 0 errors",
+                 {},
+                 {L"gdiplus.dll", L"gdi32.dll", L"user32.dll", L"wininet.dll", L"iphlpapi.dll", L"bcrypt.dll"}}));
 
 }  // namespace

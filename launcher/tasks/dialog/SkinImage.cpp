@@ -1,5 +1,8 @@
 #include "tasks/dialog/SkinImage.h"
 
+#include <cstring>
+#include <new>
+
 namespace kickoff {
 
 void PremultiplyPixels(std::uint8_t* bgra, std::size_t pixelCount) noexcept
@@ -19,28 +22,48 @@ std::unique_ptr<SkinImage> SkinImage::Create(int width, int height, int bitsPerP
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
+    std::unique_ptr<SkinImage> image(new (std::nothrow) SkinImage);
+    // DIB rows are padded to whole 32-bit words.
+    const std::size_t stride = (static_cast<std::size_t>(width) * bitsPerPixel + 31) / 32 * 4;
+    if (image) {
+        image->memory_.reset(new (std::nothrow) std::uint8_t[stride * static_cast<std::size_t>(height)]());
+    }
+    if (!image || !image->memory_) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    image->bits_ = image->memory_.get();
+    image->stride_ = stride;
+    image->width_ = width;
+    image->height_ = height;
+    image->bitsPerPixel_ = bitsPerPixel;
+    image->hasAlpha_ = hasAlpha && bitsPerPixel == 32;
+    return image;
+}
+
+HBITMAP SkinImage::bitmap() const noexcept
+{
+    if (bitmap_) {
+        return bitmap_.get();
+    }
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down: row 0 is the top row
+    info.bmiHeader.biWidth = width_;
+    info.bmiHeader.biHeight = -height_;  // top-down: row 0 is the top row
     info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = static_cast<WORD>(bitsPerPixel);
+    info.bmiHeader.biBitCount = static_cast<WORD>(bitsPerPixel_);
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     UniqueBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!bitmap || bits == nullptr) {
         return nullptr;
     }
-    std::unique_ptr<SkinImage> image(new SkinImage);
-    image->bitmap_ = std::move(bitmap);
-    image->bits_ = static_cast<std::uint8_t*>(bits);
-    // DIB rows are padded to whole 32-bit words.
-    image->stride_ = (static_cast<std::size_t>(width) * bitsPerPixel + 31) / 32 * 4;
-    image->width_ = width;
-    image->height_ = height;
-    image->bitsPerPixel_ = bitsPerPixel;
-    image->hasAlpha_ = hasAlpha && bitsPerPixel == 32;
-    return image;
+    // Same size and layout: the rows move over whole.
+    std::memcpy(bits, memory_.get(), stride_ * static_cast<std::size_t>(height_));
+    bits_ = static_cast<std::uint8_t*>(bits);
+    memory_.reset();
+    bitmap_ = std::move(bitmap);
+    return bitmap_.get();
 }
 
 void SkinImage::Premultiply() noexcept
@@ -60,11 +83,15 @@ bool SkinImage::Draw(HDC dc, const RECT& dest) const
 
 bool SkinImage::Draw(HDC dc, const RECT& dest, const RECT& source) const
 {
+    const HBITMAP bits = bitmap();
+    if (bits == nullptr) {
+        return false;
+    }
     UniqueDC memory(CreateCompatibleDC(dc));
     if (!memory) {
         return false;
     }
-    const HGDIOBJ previous = SelectObject(memory.get(), bitmap_.get());
+    const HGDIOBJ previous = SelectObject(memory.get(), bits);
     BOOL drawn = FALSE;
     if (hasAlpha_) {
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};

@@ -2,6 +2,10 @@
 // A device-independent bitmap decoded from a skin image, drawn alpha-blended when it carries
 // alpha and copied otherwise. Pixels of a 32-bit image hold premultiplied colour, which is
 // what AlphaBlend with per-pixel alpha expects.
+//
+// The pixels are decoded into memory of the process; the bitmap GDI draws is made from them
+// when it is first asked for (bitmap(), Draw), so that the configuration checker, which only
+// decodes the skin, never loads gdi32 and user32 with it.
 
 #include "base/Handles.h"
 
@@ -19,15 +23,17 @@ constexpr int kMaxSkinImageSide = 4096;
 
 class SkinImage {
 public:
-    // A blank top-down DIB section of 24 or 32 bits per pixel; null when the size is out of
-    // range (last-error ERROR_INVALID_DATA) or GDI refuses it.
+    // A blank image of 24 or 32 bits per pixel in rows of a top-down DIB; null when the size
+    // is out of range (last-error ERROR_INVALID_DATA) or the memory cannot be had.
     [[nodiscard]] static std::unique_ptr<SkinImage> Create(int width, int height, int bitsPerPixel, bool hasAlpha);
 
     [[nodiscard]] int width() const noexcept { return width_; }
     [[nodiscard]] int height() const noexcept { return height_; }
     [[nodiscard]] int bitsPerPixel() const noexcept { return bitsPerPixel_; }
     [[nodiscard]] bool hasAlpha() const noexcept { return hasAlpha_; }
-    [[nodiscard]] HBITMAP bitmap() const noexcept { return bitmap_.get(); }
+    // The DIB section of the pixels, made by the first call; from then on pixels() are its
+    // bits. Null when GDI refuses it (the last-error code says why); a later call tries again.
+    [[nodiscard]] HBITMAP bitmap() const noexcept;
     // Row r begins at pixels() + r * stride(); rows run top to bottom.
     [[nodiscard]] std::uint8_t* pixels() const noexcept { return bits_; }
     [[nodiscard]] std::size_t stride() const noexcept { return stride_; }
@@ -44,8 +50,10 @@ public:
 private:
     SkinImage() = default;
 
-    UniqueBitmap bitmap_;
-    std::uint8_t* bits_ = nullptr;
+    // The pixels before the bitmap is made; released once it is.
+    mutable std::unique_ptr<std::uint8_t[]> memory_;
+    mutable UniqueBitmap bitmap_;
+    mutable std::uint8_t* bits_ = nullptr;
     std::size_t stride_ = 0;
     int width_ = 0;
     int height_ = 0;

@@ -567,14 +567,28 @@ bool OpenSkinPackage(const GameFolder& game)
     return package.Open(game.SkinPackagePath());
 }
 
+namespace {
+
+// The dialog draws what it loads: its bitmap is made here, and an image GDI refuses one is no
+// image, as it always was.
+std::unique_ptr<SkinImage> ToDraw(std::unique_ptr<SkinImage> image)
+{
+    if (image && image->bitmap() == nullptr) {
+        return nullptr;
+    }
+    return image;
+}
+
+}  // namespace
+
 std::unique_ptr<SkinImage> LoadSkinImage(const std::wstring& name, UnreadableEntry* unreadable)
 {
-    return Skin().LoadImage(name, unreadable);
+    return ToDraw(Skin().LoadImage(name, unreadable));
 }
 
 std::unique_ptr<SkinImage> LoadSkinImage(const SkinImageNames& names, UnreadableEntry* unreadable)
 {
-    return Skin().LoadImage(names, unreadable);
+    return ToDraw(Skin().LoadImage(names, unreadable));
 }
 
 }  // namespace kickoff

@@ -130,7 +130,8 @@ void StopGdiplus() noexcept;
 // The process-wide package, read from the game's skin package on the first call that
 // succeeds; later calls return true at once. A failed attempt is retried by the next call.
 [[nodiscard]] bool OpenSkinPackage(const GameFolder& game);
-// An image of the process-wide package (SkinPackage::LoadImage).
+// An image of the process-wide package (SkinPackage::LoadImage) with its bitmap made, for the
+// dialog to draw; null also when GDI refuses the bitmap.
 [[nodiscard]] std::unique_ptr<SkinImage> LoadSkinImage(const std::wstring& name, UnreadableEntry* unreadable = nullptr);
 // The image by its first name, or when that gives none, by its second.
 [[nodiscard]] std::unique_ptr<SkinImage> LoadSkinImage(const SkinImageNames& names,

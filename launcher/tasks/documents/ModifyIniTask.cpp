@@ -190,13 +190,12 @@ void PlanEdits(const ModifyIniTask& task, PlanSteps& steps, const EditStep& appl
 std::shared_ptr<Task> ModifyIniTask::Make(std::int32_t id, const SectionReader& keys, const TaskInputs& inputs)
 {
     Settings settings{keys.Trimmed(L"src"), {}, {}};
-    // Asking for each of the 199 keys costs a read of the file each; a section sets a few.
-    std::vector<std::wstring> names;
-    const bool listed = keys.KeyNames(names);
+    // Of the 199 keys a section sets a few: the reader lists the section's keys once and
+    // answers the others without asking the file (tasks/model/SectionReader.h).
     for (int number = kFirstIniEdit; number <= kLastIniEdit; ++number) {
         wchar_t key[16] = {};
         std::swprintf(key, 16, L"skv%d", number);
-        std::wstring value = listed ? keys.RawIfNamed(names, key) : keys.Raw(key);
+        std::wstring value = keys.Raw(key);
         if (!value.empty()) {
             settings.edits.push_back(std::move(value));
             settings.editNumbers.push_back(number);

@@ -54,41 +54,45 @@ void SectionReader::Record(const wchar_t* key, KeyRead::Kind kind, std::int32_t 
     }
 }
 
+bool SectionReader::MayHave(const wchar_t* key) const
+{
+    if (key == nullptr) {
+        return true;
+    }
+    if (!listed_) {
+        if (++unlistedReads_ <= kReadsBeforeListing) {
+            return true;
+        }
+        listed_ = true;
+        // The key names, as a key given as null lists them; a list that does not fit is
+        // asked again with a larger buffer, up to the largest.
+        for (std::size_t capacity = kKeyListChars; capacity <= kMaxKeyListChars && !keysKnown_; capacity *= 4) {
+            std::vector<wchar_t> names(capacity, L'\0');
+            const DWORD length = GetPrivateProfileStringW(section_.c_str(), nullptr, L"", names.data(),
+                                                          static_cast<DWORD>(capacity), ini_.c_str());
+            ProfileList list = SplitProfileList(names.data(), length, capacity);
+            if (!list.cut) {
+                keys_ = std::move(list.items);
+                keysKnown_ = true;
+            }
+        }
+    }
+    return !keysKnown_ || std::any_of(keys_.begin(), keys_.end(),
+                                      [key](const std::wstring& name) {
+                                          return CompareStringOrdinal(name.c_str(), -1, key, -1, TRUE) == CSTR_EQUAL;
+                                      });
+}
+
 std::wstring SectionReader::Raw(const wchar_t* key, std::size_t capacity) const
 {
     Record(key, KeyRead::Text, 0);
+    if (!MayHave(key)) {
+        return std::wstring();
+    }
     std::vector<wchar_t> value(std::max<std::size_t>(capacity, 1), L'\0');
     const DWORD length = GetPrivateProfileStringW(section_.c_str(), key, L"", value.data(),
                                                   static_cast<DWORD>(value.size()), ini_.c_str());
     return std::wstring(value.data(), std::min<std::size_t>(length, value.size() - 1));
-}
-
-bool SectionReader::KeyNames(std::vector<std::wstring>& names) const
-{
-    // The functions cut a list that does not fit and say so by returning the size less 2:
-    // the buffer grows until the whole list fits.
-    for (std::size_t capacity = 4096; capacity <= kMaxKeyNameChars; capacity *= 2) {
-        std::vector<wchar_t> buffer(capacity, L'\0');
-        const DWORD length = GetPrivateProfileStringW(section_.c_str(), nullptr, L"", buffer.data(),
-                                                      static_cast<DWORD>(capacity), ini_.c_str());
-        const ProfileList list = SplitProfileList(buffer.data(), length, capacity);
-        if (!list.cut) {
-            names = list.items;
-            return true;
-        }
-    }
-    return false;
-}
-
-std::wstring SectionReader::RawIfNamed(const std::vector<std::wstring>& names, const wchar_t* key) const
-{
-    const bool named = std::any_of(names.begin(), names.end(),
-                                   [key](const std::wstring& name) { return _wcsicmp(name.c_str(), key) == 0; });
-    if (!named) {
-        Record(key, KeyRead::Text, 0);
-        return {};
-    }
-    return Raw(key);
 }
 
 KeyValuePairs SectionReader::Pairs() const
@@ -107,6 +111,9 @@ std::wstring SectionReader::Trimmed(const wchar_t* key) const
 std::int32_t SectionReader::Int(const wchar_t* key, std::int32_t fallback) const
 {
     Record(key, KeyRead::Integer, fallback);
+    if (!MayHave(key)) {
+        return fallback;
+    }
     return static_cast<std::int32_t>(GetPrivateProfileIntW(section_.c_str(), key, fallback, ini_.c_str()));
 }
 

@@ -55,23 +55,28 @@ public:
     // ReadSectionPairs of this section.
     [[nodiscard]] KeyValuePairs Pairs() const;
 
-    // The names of the section's keys as the private-profile functions list them. False when
-    // the list is longer than kMaxKeyNameChars: then no key may be taken for missing.
-    [[nodiscard]] bool KeyNames(std::vector<std::wstring>& names) const;
-    // Raw for a type that asks for many keys of which few are set: the private-profile
-    // functions are asked only when `names` (KeyNames) holds the key, letter case ignored, as
-    // they compare keys; the read is recorded either way.
-    [[nodiscard]] std::wstring RawIfNamed(const std::vector<std::wstring>& names, const wchar_t* key) const;
-
-    // The longest key-name list KeyNames takes, terminators included.
-    static constexpr std::size_t kMaxKeyNameChars = 1u << 20;
+    // Reads made before the section's key names are listed: a reader that asks for more keys
+    // than this (the INI task's skv1 to skv199, a dialog's buttons, a runtime item) lists them
+    // once and answers a key that is not there with its default, without asking the file.
+    // Under Wine every read opens the file and the registry's INI mapping anew.
+    static constexpr int kReadsBeforeListing = 4;
+    // The key list's buffer, first and largest; a longer list is not used (every key is read).
+    static constexpr std::size_t kKeyListChars = kSectionChars;
+    static constexpr std::size_t kMaxKeyListChars = 64 * 1024;
 
 private:
     void Record(const wchar_t* key, KeyRead::Kind kind, std::int32_t fallback) const;
+    // False only when the section's key names are listed and `key` is not among them; the
+    // private-profile functions would then answer the default.
+    [[nodiscard]] bool MayHave(const wchar_t* key) const;
 
     std::wstring ini_;
     std::wstring section_;
     KeyReads* reads_ = nullptr;
+    mutable int unlistedReads_ = 0;
+    mutable bool listed_ = false;
+    mutable bool keysKnown_ = false;
+    mutable std::vector<std::wstring> keys_;
 };
 
 // A double-null-terminated list that GetPrivateProfileSectionNamesW or GetPrivateProfileSectionW
