@@ -1,7 +1,7 @@
 // References for the start-up benchmark: statically linked GUI-subsystem programs that do
-// nothing. With KICKOFF_PLATFORM_START they first bring up what every launch of Kickoff64
-// starts with (user32, COM on the main thread, GDI+), which separates the cost of Wine
-// loading those libraries from the cost of Kickoff64's own work.
+// nothing. With KICKOFF_PLATFORM_START they first bring up user32, COM on the main thread and
+// GDI+: what a launcher that started them up front would pay at every start under Wine, while
+// Kickoff64 starts each only for a task that uses it.
 #include <windows.h>
 
 #ifdef KICKOFF_PLATFORM_START

@@ -52,5 +52,5 @@ mc, mn = statistics.median(check), statistics.median(noop)
 print(f"{games} games, one KickoffCheck.exe run each; times in ms")
 print(f"check   median {mc:7.1f}  max {max(check):7.1f}  total {sum(check):8.1f}")
 print(f"no-op   median {mn:7.1f}  max {max(noop):7.1f}  total {sum(noop):8.1f}")
-print(f"check/no-op (medians) {mc / mn:5.2f}   per game {mc:.0f} ms (target: well under 1000 ms)")
+print(f"check/no-op (medians) {mc / mn:5.2f} (target <= 2.00)   per game {mc:.0f} ms")
 PY

@@ -203,13 +203,17 @@ bool CreateDirectorys(const std::wstring& path)
 namespace {
 
 // GetFileAttributesW without the system's "insert a disk" question for a drive that has no
-// medium; the last-error code is the call's.
+// medium; the last-error code is the call's. The thread's own error mode: the process's
+// would reach every other thread meanwhile (and costs a round trip to the Wine server).
 DWORD QuietAttributes(const std::wstring& path) noexcept
 {
-    const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
+    DWORD previous = 0;
+    const bool quiet = SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previous) != FALSE;
     const DWORD attributes = GetFileAttributesW(path.c_str());
     const DWORD error = GetLastError();
-    SetErrorMode(previous);
+    if (quiet) {
+        SetThreadErrorMode(previous, nullptr);
+    }
     SetLastError(error);
     return attributes;
 }

@@ -4,6 +4,7 @@
 
 #include <delayimp.h>
 
+#include <cstring>
 #include <string>
 
 namespace kickoff {
@@ -44,14 +45,60 @@ std::wstring Widened(const char* text)
     return text != nullptr ? std::wstring(text, text + lstrlenA(text)) : std::wstring();
 }
 
-// Stands in for every function of a library that did not load, or that the library lacks.
-// x64 has one calling convention, in which the caller removes the arguments: a function that
-// takes none can stand in for any. (A 32-bit build would need one stand-in per stack size.)
-static_assert(sizeof(void*) == 8, "the stand-in relies on the x64 calling convention");
-INT_PTR WINAPI Unavailable() noexcept
+// Stand in for every function of a library that did not load, or that the library lacks, each
+// answering a failure in its function's own terms. x64 has one calling convention, in which the
+// caller removes the arguments: a function that takes none can stand in for any. (A 32-bit
+// build would need one stand-in per stack size.)
+static_assert(sizeof(void*) == 8, "the stand-ins rely on the x64 calling convention");
+
+// false, a null handle, no characters.
+INT_PTR WINAPI FailsWithZero() noexcept
 {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
+}
+
+// A Win32 error code (the registry's LSTATUS, IP helper results) or a GDI+ status: 0 is
+// success there.
+INT_PTR WINAPI FailsWithErrorCode() noexcept
+{
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return ERROR_MOD_NOT_FOUND;
+}
+
+// An HRESULT (COM).
+INT_PTR WINAPI FailsWithHresult() noexcept
+{
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+}
+
+// An NTSTATUS (BCrypt).
+INT_PTR WINAPI FailsWithNtStatus() noexcept
+{
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return static_cast<LONG>(0xC0000135);  // STATUS_DLL_NOT_FOUND
+}
+
+// The functions whose 0 means success, by how their names begin; every other one fails with 0.
+struct StandIn {
+    const char* prefix;
+    INT_PTR(WINAPI* function)();
+};
+constexpr StandIn kStandIns[] = {
+    {"Reg", FailsWithErrorCode},     {"Gdip", FailsWithErrorCode}, {"GetAdapters", FailsWithErrorCode},
+    {"Co", FailsWithHresult},        {"CreateStreamOnHGlobal", FailsWithHresult},
+    {"BCrypt", FailsWithNtStatus},
+};
+
+FARPROC StandInFor(const char* function) noexcept
+{
+    for (const StandIn& standIn : kStandIns) {
+        if (function != nullptr && std::strncmp(function, standIn.prefix, std::strlen(standIn.prefix)) == 0) {
+            return reinterpret_cast<FARPROC>(standIn.function);
+        }
+    }
+    return reinterpret_cast<FARPROC>(&FailsWithZero);
 }
 
 const char* FunctionName(const DelayLoadInfo& info) noexcept
@@ -96,7 +143,7 @@ FARPROC WINAPI FailureHook(unsigned notification, PDelayLoadInfo info)
             Logger::Instance().Print(Error, L"Library %s Has No %s, Error=%u", Widened(info->szDll).c_str(),
                                      Widened(FunctionName(*info)).c_str(), static_cast<unsigned>(info->dwLastError));
         }
-        return reinterpret_cast<FARPROC>(&Unavailable);
+        return StandInFor(info->dlp.fImportByName ? info->dlp.szProcName : nullptr);
     }
     return nullptr;
 }

@@ -1,20 +1,22 @@
 #pragma once
 // The system libraries a run loads only when it uses them.
 //
-// Kickoff64 and KickoffCheck import user32, gdi32, msimg32, gdiplus, ole32, shell32, version,
-// wininet, iphlpapi and bcrypt delay-loaded (cmake/DelayImports.cmake): their import tables
-// name kernel32, msvcrt and advapi32 alone, and each of the others is loaded when one of its
+// Kickoff64 and KickoffCheck import advapi32, user32, gdi32, msimg32, gdiplus, ole32, shell32,
+// version, wininet, iphlpapi and bcrypt delay-loaded (cmake/DelayImports.cmake): their import
+// tables name kernel32 and msvcrt alone, and each of the others is loaded when one of its
 // functions is first called. Under Wine every library that brings user32 along costs a start
 // about as much as the whole program does, and a game without a dialog, a message, a shell
-// start or a report needs none of them.
+// start or a report needs none of them (nor the registry, with the café client's menu running).
 //
 // A delay-loaded library is loaded from the system folder, never from the game's folder where
 // a copy of the same name would run inside the launcher. Should one not load, or lack a
 // function, the call does not fault: one Error line names the library and the function
-// ("Library gdiplus.dll Not Loaded, Error=126 : GdiplusStartup"), and the function answers 0
-// (false, a null handle, no characters) with the last-error code ERROR_MOD_NOT_FOUND. A
-// function whose 0 means success (an HRESULT, a GDI+ or NT status) is called only after
-// LoadSystemLibraries has loaded its library, so that such a failure shows where it is used.
+// ("Library gdiplus.dll Not Loaded, Error=126 : GdiplusStartup"), and the function answers a
+// failure in its own terms with the last-error code ERROR_MOD_NOT_FOUND: 0 (false, a null
+// handle, no characters), or where 0 would mean success, ERROR_MOD_NOT_FOUND (registry, GDI+,
+// IP helper), an HRESULT (COM) or an NTSTATUS (BCrypt) of the same. Where a failure needs
+// saying in the caller's own words, the caller loads the library with LoadSystemLibraries
+// first.
 
 #include <windows.h>
 

@@ -2,12 +2,14 @@
 // function that cannot be had turned into a logged failure of the call rather than a fault.
 #include "base/Libraries.h"
 
+#include "CaseNames.h"
 #include "LoggedTest.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 using namespace kickoff;
@@ -17,6 +19,13 @@ using namespace kickoff::test;
 extern "C" INT_PTR WINAPI KickoffAbsentFirst(int, int);
 extern "C" INT_PTR WINAPI KickoffAbsentSecond(const wchar_t*);
 extern "C" INT_PTR WINAPI KickoffNoSuchFunction(void*);
+// Named as the functions whose 0 means success are: the registry's, GDI+'s, IP helper's, COM's
+// and BCrypt's.
+extern "C" LONG WINAPI RegKickoffAbsent(HKEY, const wchar_t*);
+extern "C" int WINAPI GdipKickoffAbsent(void*);
+extern "C" DWORD WINAPI GetAdaptersKickoffAbsent(void*, ULONG*);
+extern "C" HRESULT WINAPI CoKickoffAbsent(void*, DWORD);
+extern "C" LONG WINAPI BCryptKickoffAbsent(void*);
 
 namespace {
 
@@ -78,5 +87,36 @@ TEST_F(LibrariesTest, AFunctionTheLibraryLacksFailsWithOneLineInsteadOfAFault)
     EXPECT_EQ(LogLines(),
               std::vector<std::wstring>{L"[Error] Library kernel32.dll Has No KickoffNoSuchFunction, Error=127"});
 }
+
+struct StatusCase {
+    const char* name;
+    std::int64_t (*call)();
+    std::int64_t failure;  // what the function answers
+};
+KICKOFF_CASE_NAME(StatusCase, name)
+
+class StatusStandInTest : public LibrariesTest, public testing::WithParamInterface<StatusCase> {};
+
+TEST_P(StatusStandInTest, AFunctionWhoseZeroMeansSuccessAnswersAFailure)
+{
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(GetParam().call(), GetParam().failure);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Functions, StatusStandInTest,
+    testing::Values(StatusCase{"registry", [] { return std::int64_t{RegKickoffAbsent(nullptr, L"x")}; }, 126},
+                    StatusCase{"gdiplus", [] { return std::int64_t{GdipKickoffAbsent(nullptr)}; }, 126},
+                    StatusCase{"ip_helper",
+                               [] {
+                                   ULONG size = 0;
+                                   return std::int64_t{GetAdaptersKickoffAbsent(nullptr, &size)};
+                               },
+                               126},
+                    StatusCase{"com", [] { return std::int64_t{CoKickoffAbsent(nullptr, 0)}; },
+                               std::int64_t{HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)}},
+                    StatusCase{"bcrypt", [] { return std::int64_t{BCryptKickoffAbsent(nullptr)}; },
+                               std::int64_t{static_cast<LONG>(0xC0000135)}}));
 
 }  // namespace
