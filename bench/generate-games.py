@@ -4,27 +4,14 @@
 # (document edits on real files, copies, a link, a registry file, a program, the launcher
 # dialog with a skin package of PNG images, a runtime item) and a few typos.
 # Usage: generate-games.py FOLDER GAMES
-import os, struct, sys, zipfile, zlib
+import os, sys
+
+sys.dont_write_bytecode = True  # nothing of the run is left in bench/
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from games import crlf, write_documents, write_skin
 
 bench, games = sys.argv[1], int(sys.argv[2])
 os.makedirs(bench, exist_ok=True)
-
-def png(width, height, rgba):
-    raw = b"".join(b"\0" + bytes(rgba) * width for _ in range(height))
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
-
-skin = {"Skin/background.png": png(480, 320, (30, 60, 90, 255)),
-        "Skin/multi_button.png": png(160, 120, (200, 200, 200, 255)),
-        "Skin/min.png": png(28, 84, (90, 90, 90, 255)),
-        "Skin/close.png": png(28, 84, (200, 40, 40, 255))}
-for n in range(8):
-    skin[f"Skin/wnd_0{n}.png"] = png(8, 8, (10, 10, 10, 255))
-
-def crlf(text):
-    return text.replace("\n", "\r\n").encode("ascii")
 
 for g in range(games):
     game = os.path.join(bench, f"game-{g:03d}")
@@ -35,17 +22,11 @@ for g in range(games):
     open(os.path.join(patch, "setup.exe"), "wb").write(b"MZ")
     for n in range(20):
         open(os.path.join(patch, "defaults", "profiles", f"p{n}.cfg"), "wb").write(b"x=1\r\n")
-    open(os.path.join(patch, "game.ini"), "wb").write(crlf("[Video]\nWidth=800\nHeight=600\n[Net]\nPort=1\n"))
-    open(os.path.join(patch, "settings.json"), "wb").write(
-        b'{"net": {"port": 1, "hosts": ["a", "b"]}, "player": {"name": "x", "fullscreen": false}}')
-    open(os.path.join(patch, "config.xml"), "wb").write(
-        b'<config><title>Game</title><servers><server port="1"/><server port="2"/></servers></config>')
+    write_documents(patch)
     open(os.path.join(patch, "patch.reg"), "wb").write(
         "\ufeffWindows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\BenchGame]\r\n"
         "\"Path\"=\"[currentpath]\"\r\n".encode("utf-16-le"))
-    with zipfile.ZipFile(os.path.join(patch, "Res.dat"), "w", zipfile.ZIP_DEFLATED) as archive:
-        for name, data in skin.items():
-            archive.writestr(name, data)
+    write_skin(os.path.join(patch, "Res.dat"))
     config = f"""[main]
 gid={1000 + g}
 write_log=1

@@ -37,24 +37,17 @@ rm -rf "$game" && mkdir -p "$game"
 cp "$x64/bin/Kickoff64.exe" "$game/"
 cp "$x64/bin/NoopGui.exe" "$game/game.exe"
 cp "$x64/bin/Sleeper.exe" "$game/seatmenu64.exe"
-python3 - "$game" <<'PY'
-import os, struct, sys, zipfile, zlib
+python3 - "$game" "$root/bench" <<'PY'
+import os, sys
+sys.dont_write_bytecode = True  # nothing of the run is left in bench/
+sys.path.insert(0, sys.argv[2])
+from games import crlf, write_documents, write_skin
 
 game = sys.argv[1]
 patch = os.path.join(game, "gamepatch")
 pristine = os.path.join(game, "pristine")
 os.makedirs(patch)
 os.makedirs(pristine)
-
-def crlf(text):
-    return text.replace("\n", "\r\n").encode("ascii")
-
-def png(width, height, rgba):
-    raw = b"".join(b"\0" + bytes(rgba) * width for _ in range(height))
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 # The tree the copy reads (and, as a second copy, the tree the delete removes): 200 files of
 # 4 to 64 KB in 10 folders.
@@ -64,25 +57,13 @@ for n in range(200):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, f"f{n:03d}.dat"), "wb") as out:
         out.write(bytes([n % 251]) * (4096 * (1 + n % 16)))
-open(os.path.join(pristine, "game.ini"), "wb").write(crlf("[Video]\nWidth=800\nHeight=600\n[Net]\nPort=1\n"))
-open(os.path.join(pristine, "settings.json"), "wb").write(
-    b'{"net": {"port": 1, "hosts": ["a", "b"]}, "player": {"name": "x", "fullscreen": false}}')
-open(os.path.join(pristine, "config.xml"), "wb").write(
-    b'<config><title>Game</title><servers><server port="1"/><server port="2"/></servers></config>')
+write_documents(pristine)
 open(os.path.join(patch, "patch.reg"), "wb").write(
     "\ufeffWindows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\BenchScenario]\r\n"
     "\"Path\"=\"C:\\\\bench-scenario\"\r\n".encode("utf-16-le"))
 open(os.path.join(patch, "runtime.dll"), "wb").write(b"MZ")
 open(os.path.join(patch, "setup.exe"), "wb").write(b"MZ")
-skin = {"Skin/background.png": png(480, 320, (30, 60, 90, 255)),
-        "Skin/multi_button.png": png(160, 120, (200, 200, 200, 255)),
-        "Skin/min.png": png(28, 84, (90, 90, 90, 255)),
-        "Skin/close.png": png(28, 84, (200, 40, 40, 255))}
-for n in range(8):
-    skin[f"Skin/wnd_0{n}.png"] = png(8, 8, (10, 10, 10, 255))
-with zipfile.ZipFile(os.path.join(patch, "Res.dat"), "w", zipfile.ZIP_DEFLATED) as archive:
-    for name, data in skin.items():
-        archive.writestr(name, data)
+write_skin(os.path.join(patch, "Res.dat"))
 
 open(os.path.join(patch, "gconfig.ini"), "wb").write(crlf("""[main]
 gid=1

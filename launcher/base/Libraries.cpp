@@ -80,21 +80,38 @@ INT_PTR WINAPI FailsWithNtStatus() noexcept
     return static_cast<LONG>(0xC0000135);  // STATUS_DLL_NOT_FOUND
 }
 
-// The functions whose 0 means success, by how their names begin; every other one fails with 0.
+// A Winsock call: SOCKET_ERROR, which is also INVALID_SOCKET's value in an INT_PTR.
+INT_PTR WINAPI FailsWithSocketError() noexcept
+{
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return -1;
+}
+
+// The functions whose 0 means success, by library and by how their names begin (an empty
+// beginning: every function of the library); every other function fails with 0.
 struct StandIn {
+    const char* library;
     const char* prefix;
     INT_PTR(WINAPI* function)();
 };
 constexpr StandIn kStandIns[] = {
-    {"Reg", FailsWithErrorCode},     {"Gdip", FailsWithErrorCode}, {"GetAdapters", FailsWithErrorCode},
-    {"Co", FailsWithHresult},        {"CreateStreamOnHGlobal", FailsWithHresult},
-    {"BCrypt", FailsWithNtStatus},
+    {"advapi32.dll", "Reg", FailsWithErrorCode},       {"gdiplus.dll", "Gdip", FailsWithErrorCode},
+    {"iphlpapi.dll", "", FailsWithErrorCode},          {"ole32.dll", "Co", FailsWithHresult},
+    {"ole32.dll", "CreateStreamOn", FailsWithHresult}, {"bcrypt.dll", "BCrypt", FailsWithNtStatus},
+    // Winsock answers an error code from its start, its address look-up and its last error, and
+    // SOCKET_ERROR or INVALID_SOCKET from a socket call, where 0 is a socket or success. The
+    // first row that fits is taken.
+    {"ws2_32.dll", "WSAStartup", FailsWithErrorCode},  {"ws2_32.dll", "getaddrinfo", FailsWithErrorCode},
+    {"ws2_32.dll", "GetAddrInfo", FailsWithErrorCode}, {"ws2_32.dll", "WSAGetLastError", FailsWithErrorCode},
+    {"ws2_32.dll", "", FailsWithSocketError},
 };
 
-FARPROC StandInFor(const char* function) noexcept
+FARPROC StandInFor(const DelayLoadInfo& info) noexcept
 {
+    const char* function = info.dlp.fImportByName ? info.dlp.szProcName : nullptr;
     for (const StandIn& standIn : kStandIns) {
-        if (function != nullptr && std::strncmp(function, standIn.prefix, std::strlen(standIn.prefix)) == 0) {
+        if (function != nullptr && info.szDll != nullptr && lstrcmpiA(info.szDll, standIn.library) == 0 &&
+            std::strncmp(function, standIn.prefix, std::strlen(standIn.prefix)) == 0) {
             return reinterpret_cast<FARPROC>(standIn.function);
         }
     }
@@ -143,7 +160,7 @@ FARPROC WINAPI FailureHook(unsigned notification, PDelayLoadInfo info)
             Logger::Instance().Print(Error, L"Library %s Has No %s, Error=%u", Widened(info->szDll).c_str(),
                                      Widened(FunctionName(*info)).c_str(), static_cast<unsigned>(info->dwLastError));
         }
-        return StandInFor(info->dlp.fImportByName ? info->dlp.szProcName : nullptr);
+        return StandInFor(*info);
     }
     return nullptr;
 }

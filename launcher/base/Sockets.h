@@ -3,7 +3,6 @@
 // base/Handles.h so that only their users include <winsock2.h>.
 
 #include "base/Handles.h"
-#include "base/Libraries.h"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -16,11 +15,6 @@ class WinsockScope {
 public:
     WinsockScope() noexcept
     {
-        // WSAStartup answers 0 for success: its library is loaded first (base/Libraries.h), so
-        // that a missing one is a failure here, not a start that never happened.
-        if (!LoadSystemLibraries({L"ws2_32.dll"})) {
-            return;
-        }
         WSADATA data;
         const int status = WSAStartup(MAKEWORD(2, 2), &data);
         started_ = status == 0;

@@ -19,13 +19,20 @@ using namespace kickoff::test;
 extern "C" INT_PTR WINAPI KickoffAbsentFirst(int, int);
 extern "C" INT_PTR WINAPI KickoffAbsentSecond(const wchar_t*);
 extern "C" INT_PTR WINAPI KickoffNoSuchFunction(void*);
-// Named as the functions whose 0 means success are: the registry's, GDI+'s, IP helper's, COM's
-// and BCrypt's.
+// Lacked by the libraries whose functions' 0 means success, named as those functions are: the
+// registry's, GDI+'s, IP helper's, COM's and BCrypt's.
 extern "C" LONG WINAPI RegKickoffAbsent(HKEY, const wchar_t*);
 extern "C" int WINAPI GdipKickoffAbsent(void*);
-extern "C" DWORD WINAPI GetAdaptersKickoffAbsent(void*, ULONG*);
+extern "C" DWORD WINAPI KickoffAbsentAdapters(void*, ULONG*);
 extern "C" HRESULT WINAPI CoKickoffAbsent(void*, DWORD);
+extern "C" HRESULT WINAPI CreateStreamOnKickoffAbsent(void*, BOOL, void**);
 extern "C" LONG WINAPI BCryptKickoffAbsent(void*);
+// Winsock's start and address look-up answer an error code, its socket calls SOCKET_ERROR (or
+// INVALID_SOCKET), where 0 is success or a socket.
+extern "C" int WINAPI WSAStartupKickoffAbsent(WORD, void*);
+extern "C" int WINAPI getaddrinfoKickoffAbsent(const char*, const char*, const void*, void**);
+extern "C" INT_PTR WINAPI KickoffAbsentSocket(int, int, int);
+extern "C" int WINAPI KickoffAbsentConnect(INT_PTR, const void*, int);
 
 namespace {
 
@@ -102,6 +109,9 @@ TEST_P(StatusStandInTest, AFunctionWhoseZeroMeansSuccessAnswersAFailure)
     SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(GetParam().call(), GetParam().failure);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    const std::vector<std::wstring> lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(L" Has No "), std::wstring::npos) << Narrow(lines[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,12 +121,21 @@ INSTANTIATE_TEST_SUITE_P(
                     StatusCase{"ip_helper",
                                [] {
                                    ULONG size = 0;
-                                   return std::int64_t{GetAdaptersKickoffAbsent(nullptr, &size)};
+                                   return std::int64_t{KickoffAbsentAdapters(nullptr, &size)};
                                },
                                126},
                     StatusCase{"com", [] { return std::int64_t{CoKickoffAbsent(nullptr, 0)}; },
                                std::int64_t{HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)}},
+                    StatusCase{"com_stream", [] { return std::int64_t{CreateStreamOnKickoffAbsent(nullptr, FALSE, nullptr)}; },
+                               std::int64_t{HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)}},
                     StatusCase{"bcrypt", [] { return std::int64_t{BCryptKickoffAbsent(nullptr)}; },
-                               std::int64_t{static_cast<LONG>(0xC0000135)}}));
+                               std::int64_t{static_cast<LONG>(0xC0000135)}},
+                    StatusCase{"winsock_start", [] { return std::int64_t{WSAStartupKickoffAbsent(0x0202, nullptr)}; },
+                               126},
+                    StatusCase{"winsock_lookup",
+                               [] { return std::int64_t{getaddrinfoKickoffAbsent("x", "80", nullptr, nullptr)}; }, 126},
+                    StatusCase{"winsock_socket", [] { return std::int64_t{KickoffAbsentSocket(2, 1, 6)}; }, -1},
+                    StatusCase{"winsock_connect", [] { return std::int64_t{KickoffAbsentConnect(0, nullptr, 0)}; },
+                               -1}));
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "app/report/UsageReport.h"
 
 #include "base/Handles.h"
-#include "base/Libraries.h"
 #include "base/Sockets.h"
 #include "base/TextEncoding.h"
 #include "base/Logger.h"
@@ -100,11 +99,6 @@ std::string HexDigits(const unsigned char* bytes, std::size_t count)
 // MD5 of the bytes through the system's cryptography provider.
 bool Md5Hex(const std::string& text, std::string& hex)
 {
-    // Status codes answer 0 for success: the library is loaded first, so that a missing one
-    // fails here instead of signing with a hash of nothing.
-    if (!LoadSystemLibraries({L"bcrypt.dll"})) {
-        return false;
-    }
     BCRYPT_ALG_HANDLE algorithm = nullptr;
     if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_MD5_ALGORITHM, nullptr, 0))) {
         return false;
@@ -198,10 +192,6 @@ std::wstring MacTextFromAdapters(const IP_ADAPTER_INFO* first)
 
 std::wstring GetMacText()
 {
-    // GetAdaptersInfo answers 0 for success; without its library there is no adapter to name.
-    if (!LoadSystemLibraries({L"iphlpapi.dll"})) {
-        return MacTextFromAdapters(nullptr);
-    }
     // IP_ADAPTER_INFO records need their own alignment: the buffer is made of them.
     std::vector<IP_ADAPTER_INFO> records(kAdapterListBytes / sizeof(IP_ADAPTER_INFO) + 1);
     ULONG size = kAdapterListBytes;
