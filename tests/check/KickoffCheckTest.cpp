@@ -441,7 +441,7 @@ KICKOFF_CASE_NAME(LoadCase, name)
 
 class KickoffCheckLoadTest : public KickoffCheckTest, public testing::WithParamInterface<LoadCase> {};
 
-TEST_P(KickoffCheckLoadTest, LoadsWhatTheGamesConfigurationNeedsAndNeverWinInet)
+TEST_P(KickoffCheckLoadTest, LoadsWhatTheGamesConfigurationNeedsAndNeverTheReportsLibraries)
 {
     const LoadCase& c = GetParam();
     WriteBytes(game / L"gamepatch\\Res.dat", BuildZip(DemoSkinEntries()));
@@ -470,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P(
                  L"[wait_3]\r\ntime=5\r\n",
                  "3 tasks, ",
                  {},
-                 {L"gdiplus.dll", L"gdi32.dll", L"wininet.dll", L"iphlpapi.dll", L"bcrypt.dll", L"ole32.dll",
+                 {L"gdiplus.dll", L"gdi32.dll", L"wininet.dll", L"ws2_32.dll", L"iphlpapi.dll", L"bcrypt.dll", L"ole32.dll",
                   L"user32.dll"}},
         // The skin's plain PNGs are decoded and checked without GDI+, and without the bitmaps
         // only a dialog draws (no error: every image of the skin was read).
@@ -478,6 +478,6 @@ INSTANTIATE_TEST_SUITE_P(
                  L"[main]\r\ngid=5\r\nClickReport=1\r\n[dlg_1]\r\nbtnCount=1\r\nbtn1Exe=tool.exe\r\n",
                  "1 task, 0 errors",
                  {},
-                 {L"gdiplus.dll", L"gdi32.dll", L"user32.dll", L"wininet.dll", L"iphlpapi.dll", L"bcrypt.dll"}}));
+                 {L"gdiplus.dll", L"gdi32.dll", L"user32.dll", L"wininet.dll", L"ws2_32.dll", L"iphlpapi.dll", L"bcrypt.dll"}}));
 
 }  // namespace

@@ -163,9 +163,9 @@ TEST_F(LogFileTest, TimingLinesFollowEachTaskAndTheRunEndsWithItsWaits)
 
 // The libraries a run loads only when a task or step needs them (launcher/base/Libraries.h),
 // shlwapi among them: the launcher no longer uses it, and it would bring user32 along.
-const std::vector<std::wstring> kDeferredLibraries = {L"user32.dll",  L"gdi32.dll",   L"msimg32.dll", L"gdiplus.dll",
-                                                      L"ole32.dll",   L"shell32.dll", L"shlwapi.dll", L"version.dll",
-                                                      L"wininet.dll", L"iphlpapi.dll", L"bcrypt.dll"};
+const std::vector<std::wstring> kDeferredLibraries = {
+    L"user32.dll",  L"gdi32.dll",  L"msimg32.dll", L"gdiplus.dll",  L"ole32.dll", L"shell32.dll",
+    L"shlwapi.dll", L"version.dll", L"wininet.dll", L"ws2_32.dll", L"iphlpapi.dll", L"bcrypt.dll"};
 
 TEST_F(LogFileTest, AGameWithoutDialogMessageShellOrReportLoadsNoneOfTheirLibraries)
 {

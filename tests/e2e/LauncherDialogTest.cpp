@@ -189,7 +189,7 @@ TEST_F(LauncherDialogTest, NothingStartedUpFrontTheDialogBringsItsLibrariesAndCo
 {
     // Before the dialog a wait, during which the run has loaded none of the dialog's libraries;
     // the dialog then brings user32 and, with its button, COM on the main thread, which a shell
-    // task after the dialog uses. The skin's plain PNGs need no GDI+; no report: no WinINet.
+    // task after the dialog uses. The skin's plain PNGs need no GDI+; no report: no Winsock.
     WriteSkin(SkinEntries());
     const std::wstring tool = PlaceRecorder(game.dir() + L"bin", L"tool.exe");
     const std::wstring shellMade = game.dir() + L"after.txt";
@@ -220,12 +220,12 @@ TEST_F(LauncherDialogTest, NothingStartedUpFrontTheDialogBringsItsLibrariesAndCo
     const RunResult run = Run(options);
 
     ASSERT_FALSE(beforeDialog.empty());
-    for (const wchar_t* library : {L"gdiplus.dll", L"ole32.dll", L"user32.dll", L"wininet.dll"}) {
+    for (const wchar_t* library : {L"gdiplus.dll", L"ole32.dll", L"user32.dll", L"ws2_32.dll"}) {
         EXPECT_FALSE(loaded(beforeDialog, library)) << Narrow(library) << " before the dialog";
     }
     EXPECT_TRUE(loaded(withDialog, L"user32.dll"));
     EXPECT_FALSE(loaded(withDialog, L"gdiplus.dll"));
-    EXPECT_FALSE(loaded(withDialog, L"wininet.dll"));
+    EXPECT_FALSE(loaded(withDialog, L"ws2_32.dll"));
     EXPECT_EQ(shown.at(120, 130), kNormal);  // the one button, drawn from the strip handed over
     EXPECT_EQ(shown.at(200, 30), kBackground);
     // The programs may still be at work when the run ends.
