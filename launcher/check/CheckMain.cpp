@@ -12,6 +12,7 @@
 #include "check/DiskCheck.h"
 #include "check/DocumentDiff.h"
 #include "tasks/dialog/SkinPackage.h"
+#include "tasks/model/SectionReader.h"
 
 #include "version/KickoffVersion.h"
 
@@ -239,6 +240,9 @@ int wmain(int argc, wchar_t** argv)
     } else if (!games.empty()) {
         exitCode = CheckDisk(game, games, json);
     } else {
+        // Nothing here changes the configuration: each key is read once, though the check asks
+        // for it to learn what a task reads and again to show it.
+        kickoff::RememberProfileReads(true);
         const kickoff::CheckResult result = kickoff::CheckGameConfig(game, iniPath);
         if (json) {
             WriteBytes(STD_OUTPUT_HANDLE, kickoff::FormatCheckJson(result));

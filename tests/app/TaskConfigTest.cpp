@@ -4,6 +4,7 @@
 #include "app/TaskFactory.h"
 #include "base/LaunchContext.h"
 #include "base/Logger.h"
+#include "base/ScopeExit.h"
 #include "tasks/system/RunExeTask.h"
 
 #include "CaseNames.h"
@@ -273,6 +274,33 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyListCase{"keys_over_the_first_list_buffer", 2000, true},
                     // Over the largest: every key is asked for.
                     KeyListCase{"keys_over_the_largest_list_buffer", 12000, false}));
+
+TEST_F(ConfigFileTest, RememberedReadsAnswerAsTheFirstDidUntilRememberingEnds)
+{
+    // The file changes between the readers: a remembered read answers what it first did, a
+    // read not made before reads the file, and once remembering ends every read does.
+    WriteUtf16(ini, L"[s]\r\na=1\r\nb=2\r\n");
+    RememberProfileReads(true);
+    auto forget = ScopeExit([] { RememberProfileReads(false); });
+    const SectionReader first(ini, L"s");
+    EXPECT_EQ(first.Raw(L"a"), L"1");
+    EXPECT_EQ(first.Int(L"b", 0), 2);
+    const KeyValuePairs pairs = ReadSectionPairs(ini, L"s");
+    EXPECT_EQ(pairs, (KeyValuePairs{{L"a", L"1"}, {L"b", L"2"}}));
+
+    WriteUtf16(ini, L"[s]\r\na=9\r\nb=8\r\nc=7\r\n");
+    const SectionReader second(ini, L"s");
+    EXPECT_EQ(second.Raw(L"a"), L"1");
+    EXPECT_EQ(second.Int(L"b", 0), 2);
+    EXPECT_EQ(ReadSectionPairs(ini, L"s"), pairs);
+    EXPECT_EQ(second.Raw(L"c"), L"7");
+    // Another buffer or default is another read.
+    EXPECT_EQ(second.Raw(L"a", 100), L"9");
+    EXPECT_EQ(second.Int(L"b", 5), 8);
+
+    RememberProfileReads(false);
+    EXPECT_EQ(SectionReader(ini, L"s").Raw(L"a"), L"9");
+}
 
 TEST_F(ConfigFileTest, LoadTaskFromMissingFileLogsZeroCount)
 {

@@ -15,6 +15,14 @@ namespace kickoff {
 constexpr std::size_t kIniValueChars = 2600;  // one string value
 constexpr std::size_t kSectionChars = 2600;   // one whole section
 
+// Within a process that changes no configuration file while it reads them (the configuration
+// checker, which reads every key once to learn what a task reads and again to show it), the
+// same read gives the same answer: while remembering is on, each distinct read of the
+// private-profile functions is made once and its answer kept. Under Wine every read opens the
+// file and the registry's INI mapping anew. Off by default: the launcher's own tasks may edit
+// the configuration between its reads.
+void RememberProfileReads(bool on);
+
 // The whole section as (key, value) pairs in file order, both trimmed; text after a second
 // "=" is dropped, a line without "=" gives an empty value. Lines past the buffer are not
 // seen (one Warning line says so).
