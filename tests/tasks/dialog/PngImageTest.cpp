@@ -3,6 +3,7 @@
 #include "tasks/dialog/PngImage.h"
 
 #include "CaseNames.h"
+#include "KickoffRun.h"
 #include "SkinFiles.h"
 #include "tasks/dialog/SkinPackage.h"
 
@@ -183,9 +184,27 @@ TEST(PlainPngTest, AFilterPngDoesNotDefineIsDamage)
     EXPECT_FALSE(DecodePlainPng(Bytes(png), png.size()));
 }
 
+// Set in the environment of the run of a test in a process of its own.
+constexpr wchar_t kOwnProcessVariable[] = L"KICKOFF_PLAIN_PNG_OWN_PROCESS";
+
 TEST(PlainPngTest, TheUsualSkinNeedsNoGdiplus)
 {
-    // A test program of its own: nothing before has loaded GDI+.
+    // The test needs a process in which nothing has loaded GDI+ yet; an earlier case of this
+    // program may have. Then the case runs again, alone, in a new process of this program.
+    if (GetModuleHandleW(L"gdiplus.dll") != nullptr &&
+        GetEnvironmentVariableW(kOwnProcessVariable, nullptr, 0) == 0) {
+        wchar_t self[MAX_PATH] = {};
+        ASSERT_NE(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+        ASSERT_TRUE(SetEnvironmentVariableW(kOwnProcessVariable, L"1"));
+        RunOptions options;
+        options.arguments = {L"--gtest_filter=PlainPngTest.TheUsualSkinNeedsNoGdiplus"};
+        const RunResult run = RunProgram(self, options);
+        (void)SetEnvironmentVariableW(kOwnProcessVariable, nullptr);
+        ASSERT_TRUE(run.started);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0u) << "the case failed in a process of its own";
+        return;
+    }
     ASSERT_EQ(GetModuleHandleW(L"gdiplus.dll"), nullptr);
     const std::string png = EncodePng(Gradient(30, 20), PngForm{true, {4, 1}});
     EXPECT_TRUE(DecodeImage(Bytes(png), png.size()));
