@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cwctype>
+#include <map>
 #include <set>
 
 namespace kickoff {
@@ -24,6 +25,18 @@ namespace {
 bool SameKey(const std::wstring& a, const std::wstring& b)
 {
     return _wcsicmp(a.c_str(), b.c_str()) == 0;
+}
+
+// The key as SameKey compares it (each character as towlower gives it, as _wcsicmp does), for
+// looking keys up among the hundreds a section's reader may ask for (skv1 to skv199, sixty
+// buttons' keys) without comparing each with each.
+std::wstring FoldedKey(const std::wstring& key)
+{
+    std::wstring folded(key);
+    for (wchar_t& c : folded) {
+        c = static_cast<wchar_t>(std::towlower(c));
+    }
+    return folded;
 }
 
 // Optimal string alignment distance, letter case ignored.
@@ -114,11 +127,11 @@ SectionKeys CollectKeys(CheckScope& scope, const std::wstring& iniPath, const Ke
                                   static_cast<unsigned>(kSectionChars)));
         }
     }
+    std::set<std::wstring> seen;
     for (const KeyRead& read : reads) {
         if (read.kind == KeyRead::WholeSection) {
             keys.wholeSection = true;
-        } else if (std::none_of(keys.reads.begin(), keys.reads.end(),
-                                [&read](const KeyRead& known) { return SameKey(known.key, read.key); })) {
+        } else if (seen.insert(FoldedKey(read.key)).second) {
             keys.reads.push_back(read);
         }
     }
@@ -132,9 +145,13 @@ void ShowKeys(CheckScope& scope, const std::wstring& iniPath, const SectionKeys&
     // Long numbered series (skv1 to skv199) are shown only where the file sets them.
     constexpr std::size_t kShowAbsentUpTo = 10;
     const SectionReader plain(iniPath, scope.section());
+    std::map<std::wstring, int> lines;  // how often the section gives each key
+    for (const auto& pair : keys.pairs) {
+        ++lines[FoldedKey(pair.first)];
+    }
     for (const KeyRead& read : keys.reads) {
-        const auto given = std::count_if(keys.pairs.begin(), keys.pairs.end(),
-                                         [&read](const auto& pair) { return SameKey(pair.first, read.key); });
+        const auto counted = lines.find(FoldedKey(read.key));
+        const int given = counted == lines.end() ? 0 : counted->second;
         scope.OnKey(read.key);
         if (given == 0) {
             if (read.kind == KeyRead::Integer) {
@@ -150,7 +167,7 @@ void ShowKeys(CheckScope& scope, const std::wstring& iniPath, const SectionKeys&
             CheckIntegerText(scope, text, plain.Int(read.key.c_str(), read.fallback));
         }
         if (given > 1) {
-            scope.Warn(FormatText(L"Given %d times: the first value is used", static_cast<int>(given)));
+            scope.Warn(FormatText(L"Given %d times: the first value is used", given));
         }
     }
 }
@@ -163,16 +180,17 @@ void ReportUnknownKeys(CheckScope& scope, const SectionKeys& keys, const std::ws
         return;
     }
     std::vector<std::wstring> known;
+    std::set<std::wstring> knownFolded;
     for (const KeyRead& read : keys.reads) {
         known.push_back(read.key);
+        knownFolded.insert(FoldedKey(read.key));
     }
-    std::vector<std::wstring> reported;
+    std::set<std::wstring> reported;
     for (const auto& [key, value] : keys.pairs) {
-        const auto same = [&key](const std::wstring& name) { return SameKey(name, key); };
-        if (std::any_of(known.begin(), known.end(), same) || std::any_of(reported.begin(), reported.end(), same)) {
+        const std::wstring folded = FoldedKey(key);
+        if (knownFolded.count(folded) != 0 || !reported.insert(folded).second) {
             continue;
         }
-        reported.push_back(key);
         scope.OnKey(key);
         if (key.empty()) {
             scope.Warn(L"A line without a key name: nothing reads it");

@@ -2,6 +2,7 @@
 
 #include "base/FileSystem.h"
 #include "base/Handles.h"
+#include "tasks/model/SectionReader.h"
 
 #include <windows.h>
 
@@ -80,6 +81,9 @@ void CheckGames(const std::vector<std::wstring>& games, unsigned workers, const 
         for (std::size_t index = next++; index < games.size(); index = next++) {
             const GameFolder game(games[index]);
             CheckResult result;
+            // The check changes no file: each key of the game is read once, and forgotten with
+            // the game, so that memory does not grow with the disk.
+            RememberProfileReads(true);
             try {
                 result = CheckGameConfig(game, game.ConfigPath());
             } catch (...) {
@@ -90,6 +94,7 @@ void CheckGames(const std::vector<std::wstring>& games, unsigned workers, const 
                                                   L"The check of this game stopped with an exception"});
                 result.errors = 1;
             }
+            RememberProfileReads(false);
             {
                 const std::lock_guard<std::mutex> guard(lock);
                 finished.emplace(index, std::move(result));

@@ -1,4 +1,5 @@
 #include "app/TaskConfig.h"
+#include "base/TextEncoding.h"
 #include "base/TextHelpers.h"
 #include "tasks/model/SectionReader.h"
 #include "app/TaskFactory.h"
@@ -277,8 +278,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConfigFileTest, RememberedReadsAnswerAsTheFirstDidUntilRememberingEnds)
 {
-    // The file changes between the readers: a remembered read answers what it first did, a
-    // read not made before reads the file, and once remembering ends every read does.
+    // The file changes between the readers: a remembered section answers what it first did
+    // (its keys, whatever the buffer or default asked for, and a key it did not have), and
+    // once remembering ends every read reads the file.
     WriteUtf16(ini, L"[s]\r\na=1\r\nb=2\r\n");
     RememberProfileReads(true);
     auto forget = ScopeExit([] { RememberProfileReads(false); });
@@ -288,19 +290,85 @@ TEST_F(ConfigFileTest, RememberedReadsAnswerAsTheFirstDidUntilRememberingEnds)
     const KeyValuePairs pairs = ReadSectionPairs(ini, L"s");
     EXPECT_EQ(pairs, (KeyValuePairs{{L"a", L"1"}, {L"b", L"2"}}));
 
-    WriteUtf16(ini, L"[s]\r\na=9\r\nb=8\r\nc=7\r\n");
+    WriteUtf16(ini, L"[s]\r\na=9\r\nb=8\r\nc=7\r\n[t]\r\nd=6\r\n");
     const SectionReader second(ini, L"s");
     EXPECT_EQ(second.Raw(L"a"), L"1");
     EXPECT_EQ(second.Int(L"b", 0), 2);
     EXPECT_EQ(ReadSectionPairs(ini, L"s"), pairs);
-    EXPECT_EQ(second.Raw(L"c"), L"7");
-    // Another buffer or default is another read.
-    EXPECT_EQ(second.Raw(L"a", 100), L"9");
-    EXPECT_EQ(second.Int(L"b", 5), 8);
+    EXPECT_EQ(second.Raw(L"c"), L"");
+    EXPECT_EQ(second.Raw(L"a", 100), L"1");
+    EXPECT_EQ(second.Int(L"b", 5), 2);
+    // A section not read before is read from the file.
+    EXPECT_EQ(SectionReader(ini, L"t").Raw(L"d"), L"6");
 
     RememberProfileReads(false);
     EXPECT_EQ(SectionReader(ini, L"s").Raw(L"a"), L"9");
+    EXPECT_EQ(SectionReader(ini, L"s").Raw(L"c"), L"7");
 }
+
+// Sections of every shape a key may take; remembering answers a plain section's keys from one
+// listing of it, and must answer each key, as text and as an integer, exactly as the profile
+// functions do when asked one key at a time.
+struct RememberedSectionCase {
+    const char* name;
+    std::wstring lines;  // the section's lines after its header
+};
+KICKOFF_CASE_NAME(RememberedSectionCase, name)
+
+class RememberedSectionTest : public ConfigFileTest, public testing::WithParamInterface<RememberedSectionCase> {};
+
+TEST_P(RememberedSectionTest, AnswersAsTheProfileFunctionsDo)
+{
+    const std::wstring keys[] = {L"a", L"A", L"b", L"c", L"d", L"gid", L"txt", L"missing", L"k\u00e9", L"skv1"};
+    for (const bool utf16 : {true, false}) {
+        const std::wstring text = L"[before]\r\na=x\r\n[s]\r\n" + GetParam().lines + L"[after]\r\nc=y\r\n";
+        if (utf16) {
+            WriteUtf16(ini, text);
+        } else {
+            WriteBytes(ini, WideToAnsi(text));
+        }
+        std::vector<std::wstring> expected;
+        const SectionReader direct(ini, L"s");
+        for (const std::wstring& key : keys) {
+            for (const std::size_t capacity : {std::size_t{4}, kIniValueChars}) {
+                expected.push_back(direct.Raw(key.c_str(), capacity));
+            }
+            for (const std::int32_t fallback : {-7, 0}) {
+                expected.push_back(std::to_wstring(direct.Int(key.c_str(), fallback)));
+            }
+        }
+        RememberProfileReads(true);
+        auto forget = ScopeExit([] { RememberProfileReads(false); });
+        const SectionReader remembered(ini, L"s");
+        std::size_t at = 0;
+        for (const std::wstring& key : keys) {
+            for (const std::size_t capacity : {std::size_t{4}, kIniValueChars}) {
+                EXPECT_EQ(remembered.Raw(key.c_str(), capacity), expected[at++])
+                    << (utf16 ? "UTF-16 " : "ANSI ") << Narrow(key) << " in " << capacity << " characters";
+            }
+            for (const std::int32_t fallback : {-7, 0}) {
+                EXPECT_EQ(std::to_wstring(remembered.Int(key.c_str(), fallback)), expected[at++])
+                    << (utf16 ? "UTF-16 " : "ANSI ") << Narrow(key) << " as an integer, default " << fallback;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, RememberedSectionTest,
+    testing::Values(
+        RememberedSectionCase{"plain", L"a=1\r\nb=two words\r\nc=\r\ngid=1204\r\ntxt=Preparing the game\r\n"},
+        RememberedSectionCase{"blanks_around", L"  a  =  12  \r\nb =x= y\r\nskv1=Video$Width=1920\r\n"},
+        RememberedSectionCase{"quoted", L"a=\" 1 \"\r\nb='x'\r\nc=\"open\r\nd=close'\r\ntxt=\"\"\r\n"},
+        RememberedSectionCase{"twice_and_cases", L"a=1\r\nA=2\r\nb=3\r\nB=4\r\ngid=5\r\nGID=6\r\n"},
+        RememberedSectionCase{"integers", L"a=3000000000\r\nb=-2147483648\r\nc=12abc\r\nd=0x10\r\ngid=-0\r\n"
+                                          L"txt=999999999\r\nskv1=+5\r\n"},
+        RememberedSectionCase{"long_values", L"a=12345\r\nb=abcdefgh\r\nc=abc\r\nd=ab\r\n"},
+        RememberedSectionCase{"tabs_and_wide_blanks", L"a=\t1\t\r\nb=2\u3000\r\nc=\u00a03\r\n"},
+        RememberedSectionCase{"no_equals_and_comments", L"a\r\n; b=1\r\nb=2\r\nc\r\n"},
+        RememberedSectionCase{"non_ascii_keys", L"k\u00e9=1\r\nK\u00c9=2\r\na=3\r\n"},
+        RememberedSectionCase{"empty", L""},
+        RememberedSectionCase{"over_the_listing", L"a=1\r\n" + std::wstring(3000, L'x') + L"=2\r\nb=3\r\n"}));
 
 TEST_F(ConfigFileTest, LoadTaskFromMissingFileLogsZeroCount)
 {

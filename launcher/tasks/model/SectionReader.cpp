@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <cwctype>
 #include <map>
 #include <mutex>
 
@@ -21,17 +22,30 @@ struct ProfileText {
     DWORD length = 0;
 };
 
-// The answers kept while RememberProfileReads is on, by what was asked.
+// A section as GetPrivateProfileSectionW lists it, kept while remembering is on: a key it
+// holds in a plain line is answered from it, so that a section's keys cost one read of the
+// file, not one each. `plain` is false when any line could be read otherwise by the key and
+// integer functions (a line without "=", a control character, a key that is not ASCII, a
+// listing cut short): every key of such a section is read from the file.
+struct SectionSnapshot {
+    bool plain = false;
+    std::vector<std::pair<std::wstring, std::wstring>> lines;  // key and value, blanks removed
+};
+
+// The answers kept while RememberProfileReads is on (on this thread), by what was asked.
 struct ProfileMemo {
     std::mutex lock;
     bool on = false;
     std::map<std::wstring, ProfileText> texts;
     std::map<std::wstring, std::int32_t> integers;
+    std::map<std::wstring, SectionSnapshot> sections;
 };
 
 ProfileMemo& Memo()
 {
-    static ProfileMemo memo;
+    // Per thread: the checker of a game disk checks several games at once, each on its own
+    // thread, and forgets each game's reads when it is done with it.
+    thread_local ProfileMemo memo;
     return memo;
 }
 
@@ -89,6 +103,101 @@ ProfileText ReadProfileText(wchar_t function, const std::wstring& ini, const std
                       });
 }
 
+[[nodiscard]] bool IsAsciiBlank(wchar_t c) noexcept
+{
+    return c == L' ';
+}
+
+[[nodiscard]] std::wstring WithoutBlanks(const std::wstring& text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsAsciiBlank(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && IsAsciiBlank(text[end - 1])) {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
+// A key the snapshot may answer for: printable ASCII, not a comment or section line, no "=".
+[[nodiscard]] bool IsPlainKey(const std::wstring& key)
+{
+    return !key.empty() && key[0] != L';' && key[0] != L'[' &&
+           std::all_of(key.begin(), key.end(), [](wchar_t c) { return c > L' ' && c < 0x7F && c != L'='; });
+}
+
+[[nodiscard]] bool SameAsciiKey(const std::wstring& a, const std::wstring& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+               return (x >= L'A' && x <= L'Z' ? x + 32 : x) == (y >= L'A' && y <= L'Z' ? y + 32 : y);
+           });
+}
+
+const SectionSnapshot& Snapshot(ProfileMemo& memo, const std::wstring& ini, const std::wstring& section)
+{
+    const std::wstring id = ReadId(L'P', ini, section, nullptr, 0);
+    const auto known = memo.sections.find(id);
+    if (known != memo.sections.end()) {
+        return known->second;
+    }
+    SectionSnapshot snapshot;
+    const ProfileText text = ReadProfileText(L'S', ini, section, nullptr, kSectionChars);
+    const ProfileList lines = SplitProfileList(text.chars.data(), text.length, kSectionChars);
+    snapshot.plain = !lines.cut;
+    for (const std::wstring& line : lines.items) {
+        const std::size_t equals = line.find(L'=');
+        // Control characters and blanks other than the plain one: whether the key functions
+        // trim them is theirs to say.
+        const bool controls = std::any_of(line.begin(), line.end(), [](wchar_t c) {
+            return c < L' ' || c == 0x7F || (c != L' ' && std::iswspace(c));
+        });
+        std::wstring name = equals == std::wstring::npos ? std::wstring() : WithoutBlanks(line.substr(0, equals));
+        if (controls || !IsPlainKey(name)) {
+            snapshot.plain = false;
+            break;
+        }
+        snapshot.lines.emplace_back(std::move(name), WithoutBlanks(line.substr(equals + 1)));
+    }
+    return memo.sections.emplace(id, std::move(snapshot)).first->second;
+}
+
+// What the section's snapshot says of `key`: settled (a missing key, or the value of its one
+// plain line), or not (the file is to be asked).
+struct SnapshotAnswer {
+    bool settled = false;
+    bool found = false;
+    std::wstring value;
+};
+
+SnapshotAnswer AskSnapshot(const std::wstring& ini, const std::wstring& section, const wchar_t* key)
+{
+    ProfileMemo& memo = Memo();
+    if (!memo.on || key == nullptr || !IsPlainKey(key)) {
+        return {};
+    }
+    const SectionSnapshot& snapshot = Snapshot(memo, ini, section);
+    if (!snapshot.plain) {
+        return {};
+    }
+    SnapshotAnswer answer;
+    int matches = 0;
+    for (const auto& [name, value] : snapshot.lines) {
+        if (SameAsciiKey(name, key)) {
+            ++matches;
+            answer.value = value;
+        }
+    }
+    // A key written twice, or a value in quotes (which the key functions take off), is left
+    // to the file.
+    const bool quoted = !answer.value.empty() && (answer.value.front() == L'"' || answer.value.front() == L'\'' ||
+                                                  answer.value.back() == L'"' || answer.value.back() == L'\'');
+    answer.found = matches > 0;
+    answer.settled = matches == 0 || (matches == 1 && !quoted);
+    return answer;
+}
+
 }  // namespace
 
 void RememberProfileReads(bool on)
@@ -99,6 +208,7 @@ void RememberProfileReads(bool on)
     if (!on) {
         memo.texts.clear();
         memo.integers.clear();
+        memo.sections.clear();
     }
 }
 
@@ -178,6 +288,10 @@ std::wstring SectionReader::Raw(const wchar_t* key, std::size_t capacity) const
     if (!MayHave(key)) {
         return std::wstring();
     }
+    const SnapshotAnswer answer = AskSnapshot(ini_, section_, key);
+    if (answer.settled && answer.value.size() + 1 < capacity) {
+        return answer.value;
+    }
     const ProfileText value = ReadProfileText(L'K', ini_, section_, key, capacity);
     return std::wstring(value.chars.data(), std::min<std::size_t>(value.length, std::max<std::size_t>(capacity, 1) - 1));
 }
@@ -200,6 +314,19 @@ std::int32_t SectionReader::Int(const wchar_t* key, std::int32_t fallback) const
     Record(key, KeyRead::Integer, fallback);
     if (!MayHave(key)) {
         return fallback;
+    }
+    // A missing key is the default; a plain decimal of at most nine digits is that number
+    // (the profile functions read it so); anything else is the file's to answer.
+    const SnapshotAnswer answer = AskSnapshot(ini_, section_, key);
+    if (answer.settled && !answer.found) {
+        return fallback;
+    }
+    const std::wstring& digits = answer.value;
+    const std::size_t sign = !digits.empty() && digits[0] == L'-' ? 1 : 0;
+    if (answer.settled && digits.size() > sign && digits.size() - sign <= 9 &&
+        std::all_of(digits.begin() + static_cast<std::ptrdiff_t>(sign), digits.end(),
+                    [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+        return static_cast<std::int32_t>(std::wcstol(digits.c_str(), nullptr, 10));
     }
     return Remembered(&ProfileMemo::integers, ReadId(L'I', ini_, section_, key, fallback), [&] {
         return static_cast<std::int32_t>(GetPrivateProfileIntW(section_.c_str(), key, fallback, ini_.c_str()));

@@ -17,10 +17,13 @@ constexpr std::size_t kSectionChars = 2600;   // one whole section
 
 // Within a process that changes no configuration file while it reads them (the configuration
 // checker, which reads every key once to learn what a task reads and again to show it), the
-// same read gives the same answer: while remembering is on, each distinct read of the
-// private-profile functions is made once and its answer kept. Under Wine every read opens the
-// file and the registry's INI mapping anew. Off by default: the launcher's own tasks may edit
-// the configuration between its reads.
+// same read gives the same answer: while remembering is on, on the calling thread, each
+// distinct read of the private-profile functions is made once and its answer kept, and a
+// section is listed once and its keys answered from that listing where its lines are plain
+// (ASCII keys, no control characters or blanks other than the plain one; a key written
+// twice or with a quoted value is read from the file). Under Wine every read opens the file
+// and the registry's INI mapping anew. Turning it off forgets everything. Off by default:
+// the launcher's own tasks may edit the configuration between its reads.
 void RememberProfileReads(bool on);
 
 // The whole section as (key, value) pairs in file order, both trimmed; text after a second
