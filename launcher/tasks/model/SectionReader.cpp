@@ -32,21 +32,36 @@ struct SectionSnapshot {
     std::vector<std::pair<std::wstring, std::wstring>> lines;  // key and value, blanks removed
 };
 
-// The answers kept while RememberProfileReads is on (on this thread), by what was asked.
+// The answers one thread keeps while RememberProfileReads is on for it, by what was asked.
 struct ProfileMemo {
-    std::mutex lock;
-    bool on = false;
     std::map<std::wstring, ProfileText> texts;
     std::map<std::wstring, std::int32_t> integers;
     std::map<std::wstring, SectionSnapshot> sections;
 };
 
-ProfileMemo& Memo()
+// The memos of the threads that remember, by thread: the checker of a game disk checks several
+// games at once, each on its own thread, and forgets each game's reads when it is done with
+// it. (A map rather than thread-local storage: the launcher's threads, which never remember,
+// then hold nothing that must be destroyed when they end.)
+struct ProfileMemos {
+    std::mutex lock;
+    std::map<DWORD, ProfileMemo> byThread;
+};
+
+ProfileMemos& Memos()
 {
-    // Per thread: the checker of a game disk checks several games at once, each on its own
-    // thread, and forgets each game's reads when it is done with it.
-    thread_local ProfileMemo memo;
-    return memo;
+    static ProfileMemos memos;
+    return memos;
+}
+
+// The calling thread's memo, or null when it does not remember. Only its own thread reads or
+// changes a memo; the lock guards the map of them.
+ProfileMemo* ThreadMemo()
+{
+    ProfileMemos& memos = Memos();
+    const std::lock_guard<std::mutex> guard(memos.lock);
+    const auto found = memos.byThread.find(GetCurrentThreadId());
+    return found == memos.byThread.end() ? nullptr : &found->second;
 }
 
 // What a read asks: the function, the file, the section, the key (or none) and a number (the
@@ -65,21 +80,15 @@ std::wstring ReadId(wchar_t function, const std::wstring& ini, const std::wstrin
 template <typename Value, typename Read>
 Value Remembered(std::map<std::wstring, Value> ProfileMemo::*answers, const std::wstring& id, Read read)
 {
-    ProfileMemo& memo = Memo();
-    {
-        const std::lock_guard<std::mutex> guard(memo.lock);
-        if (!memo.on) {
-            return read();
-        }
-        const auto known = (memo.*answers).find(id);
-        if (known != (memo.*answers).end()) {
-            return known->second;
-        }
+    ProfileMemo* memo = ThreadMemo();
+    if (memo == nullptr) {
+        return read();
     }
-    Value value = read();
-    const std::lock_guard<std::mutex> guard(memo.lock);
-    (memo.*answers).emplace(id, value);
-    return value;
+    const auto known = (memo->*answers).find(id);
+    if (known != (memo->*answers).end()) {
+        return known->second;
+    }
+    return (memo->*answers).emplace(id, read()).first->second;
 }
 
 // GetPrivateProfileStringW (`key` may be null: the key names) or, with `function` 'S',
@@ -173,11 +182,11 @@ struct SnapshotAnswer {
 
 SnapshotAnswer AskSnapshot(const std::wstring& ini, const std::wstring& section, const wchar_t* key)
 {
-    ProfileMemo& memo = Memo();
-    if (!memo.on || key == nullptr || !IsPlainKey(key)) {
+    ProfileMemo* memo = ThreadMemo();
+    if (memo == nullptr || key == nullptr || !IsPlainKey(key)) {
         return {};
     }
-    const SectionSnapshot& snapshot = Snapshot(memo, ini, section);
+    const SectionSnapshot& snapshot = Snapshot(*memo, ini, section);
     if (!snapshot.plain) {
         return {};
     }
@@ -202,13 +211,12 @@ SnapshotAnswer AskSnapshot(const std::wstring& ini, const std::wstring& section,
 
 void RememberProfileReads(bool on)
 {
-    ProfileMemo& memo = Memo();
-    const std::lock_guard<std::mutex> guard(memo.lock);
-    memo.on = on;
-    if (!on) {
-        memo.texts.clear();
-        memo.integers.clear();
-        memo.sections.clear();
+    ProfileMemos& memos = Memos();
+    const std::lock_guard<std::mutex> guard(memos.lock);
+    if (on) {
+        (void)memos.byThread.try_emplace(GetCurrentThreadId());
+    } else {
+        memos.byThread.erase(GetCurrentThreadId());
     }
 }
 
