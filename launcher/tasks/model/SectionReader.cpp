@@ -112,22 +112,11 @@ ProfileText ReadProfileText(wchar_t function, const std::wstring& ini, const std
                       });
 }
 
-[[nodiscard]] bool IsAsciiBlank(wchar_t c) noexcept
+// The text without the blanks around it. (In a plain line, the only blank is the plain one.)
+[[nodiscard]] std::wstring WithoutSpace(std::wstring text)
 {
-    return c == L' ';
-}
-
-[[nodiscard]] std::wstring WithoutBlanks(const std::wstring& text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsAsciiBlank(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && IsAsciiBlank(text[end - 1])) {
-        --end;
-    }
-    return text.substr(begin, end - begin);
+    TrimSpace(text);
+    return text;
 }
 
 // A key the snapshot may answer for: printable ASCII, not a comment or section line, no "=".
@@ -162,12 +151,12 @@ const SectionSnapshot& Snapshot(ProfileMemo& memo, const std::wstring& ini, cons
         const bool controls = std::any_of(line.begin(), line.end(), [](wchar_t c) {
             return c < L' ' || c == 0x7F || (c != L' ' && std::iswspace(c));
         });
-        std::wstring name = equals == std::wstring::npos ? std::wstring() : WithoutBlanks(line.substr(0, equals));
+        std::wstring name = equals == std::wstring::npos ? std::wstring() : WithoutSpace(line.substr(0, equals));
         if (controls || !IsPlainKey(name)) {
             snapshot.plain = false;
             break;
         }
-        snapshot.lines.emplace_back(std::move(name), WithoutBlanks(line.substr(equals + 1)));
+        snapshot.lines.emplace_back(std::move(name), WithoutSpace(line.substr(equals + 1)));
     }
     return memo.sections.emplace(id, std::move(snapshot)).first->second;
 }
