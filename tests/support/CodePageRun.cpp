@@ -34,8 +34,13 @@ std::string RunInChineseCodePage(const std::string& name)
     std::string env = "/usr/bin/env", locale = "LC_ALL=zh_CN.UTF-8", marker = Narrow(kChineseRunVariable) + "=1",
                 wine = "/usr/lib/wine/wine64", filter = "--gtest_filter=" + name,
                 output = "--gtest_output=xml:" + Narrow(report);
-    char* argv[] = {env.data(),  locale.data(), marker.data(), wine.data(),
-                    exe.data(), filter.data(), output.data(), nullptr};
+    // The case runner's variables reach a Unix child from the Unix environment, which the test
+    // entry does not change: without them the child runs just this case and reports to no one.
+    std::string unset = "-u", events = "KICKOFF_CASE_EVENTS", list = "KICKOFF_CASE_LIST",
+                regex = "KICKOFF_CASE_REGEX", exclude = "KICKOFF_CASE_EXCLUDE";
+    char* argv[] = {env.data(),    unset.data(),   events.data(), unset.data(), list.data(),  unset.data(),
+                    regex.data(),  unset.data(),   exclude.data(), locale.data(), marker.data(), wine.data(),
+                    exe.data(),    filter.data(),  output.data(),  nullptr};
     (void)spawn(argv, 1);
     const std::string xml = ReadBytes(report);
     if (xml.find("<testcase ") == std::string::npos) {
