@@ -4,9 +4,10 @@
     check_package.py ROOT X64_BUILD X86_BUILD WINE_RUN
 
 scripts/package.sh --builds X64_BUILD X86_BUILD puts the zips into a temporary folder; then:
-the zips are named by the build's version; each exe is the right PE kind and subsystem, has no
-symbols, names its symbol file (and that file's CRC) in .gnu_debuglink, imports (also delay-
-imports) only system DLLs and carries the version in its version resource; SHA256SUMS matches
+the zips are named by the build's version; each exe passes the build's own image check
+(cmake/CheckImage.cmake: PE kind, subsystem, an import table of kernel32 and msvcrt), defers
+only system DLLs, has no symbols, names its symbol file (and that file's CRC) in
+.gnu_debuglink and carries the version in its version resource; SHA256SUMS matches
 every file; the unpacked KickoffCheck.exe prints the version and checks the unpacked sample
 game clean on a seat where the café client has recorded it.
 """
@@ -32,11 +33,11 @@ SYSTEM_DLLS = {
     "secur32.dll", "mpr.dll", "netapi32.dll", "psapi.dll", "imm32.dll", "dbghelp.dll",
 }
 
-# name: (machine, subsystem); 0x8664 x64, 0x14c x86; 2 GUI, 3 console.
+# name: (the tools' target, objdump's PE format, subsystem: 2 GUI, 3 console).
 PROGRAMS = {
-    "Kickoff64.exe": (0x8664, 2),
-    "KickoffCheck.exe": (0x8664, 3),
-    "ArcHost32.exe": (0x14C, 2),
+    "Kickoff64.exe": ("x86_64-w64-mingw32", "pei-x86-64", 2),
+    "KickoffCheck.exe": ("x86_64-w64-mingw32", "pei-x86-64", 3),
+    "ArcHost32.exe": ("i686-w64-mingw32", "pei-i386", 2),
 }
 
 failures = []
@@ -55,13 +56,11 @@ class PeImage:
         (pe,) = struct.unpack_from("<I", data, 0x3C)
         if data[pe:pe + 4] != b"PE\0\0":
             raise ValueError("no PE signature")
-        self.machine, sections, _, _, symbol_count, optional_size, _ = struct.unpack_from("<HHIIIHH", data, pe + 4)
+        _, sections, _, _, symbol_count, optional_size, _ = struct.unpack_from("<HHIIIHH", data, pe + 4)
         self.has_coff_symbols = symbol_count != 0
         optional = pe + 24
-        magic = struct.unpack_from("<H", data, optional)[0]
-        self.is64 = magic == 0x20B
-        (self.subsystem,) = struct.unpack_from("<H", data, optional + 68)
-        directories = optional + (112 if self.is64 else 96)
+        is64 = struct.unpack_from("<H", data, optional)[0] == 0x20B
+        directories = optional + (112 if is64 else 96)
         self.directories = [struct.unpack_from("<II", data, directories + 8 * i) for i in range(16)]
         self.sections = []
         table = optional + optional_size
@@ -87,19 +86,17 @@ class PeImage:
         start = self.offset(rva)
         return self.data[start:self.data.index(b"\0", start)].decode("latin-1")
 
-    def imported_dlls(self):
+    def delay_imported_dlls(self):
+        """The DLLs of the delay-import directory (32-byte entries, name at +4), which objdump
+        does not list."""
         names = []
-        # The import directory (20-byte entries, name at +12) and the delay-import directory
-        # (32-byte entries, name at +4).
-        for directory, size, name_at in ((1, 20, 12), (13, 32, 4)):
-            rva, _ = self.directories[directory]
-            if rva == 0:
-                continue
+        rva, _ = self.directories[13]
+        if rva != 0:
             entry = self.offset(rva)
-            while any(self.data[entry:entry + size]):
-                (name,) = struct.unpack_from("<I", self.data, entry + name_at)
+            while any(self.data[entry:entry + 32]):
+                (name,) = struct.unpack_from("<I", self.data, entry + 4)
                 names.append(self.text(name))
-                entry += size
+                entry += 32
         return names
 
     def section(self, wanted):
@@ -166,21 +163,23 @@ def main():
         check_sums(symbols)
 
         wide_version = version.encode("utf-16-le")
-        for program, (machine, subsystem) in PROGRAMS.items():
+        for program, (target, image_format, subsystem) in PROGRAMS.items():
             path = os.path.join(files, program)
             if not check(os.path.isfile(path), program + " is missing"):
                 continue
+            # The PE kind, the subsystem and the import table (kernel32 and msvcrt alone), as the
+            # build checks each program it links.
+            image_check = subprocess.run(
+                ["cmake", "-DOBJDUMP=%s-objdump" % target, "-DIMAGE=" + path, "-DFORMAT=" + image_format,
+                 "-DSUBSYSTEM=%d" % subsystem, "-P", os.path.join(root, "cmake", "CheckImage.cmake")],
+                capture_output=True, text=True)
+            check(image_check.returncode == 0, "%s: %s" % (program, image_check.stderr.strip()))
             with open(path, "rb") as data:
                 image = PeImage(data.read())
-            check(image.machine == machine and image.is64 == (machine == 0x8664),
-                  "%s is for machine 0x%x" % (program, image.machine))
-            check(image.subsystem == subsystem, "%s has subsystem %d, not %d" % (program, image.subsystem, subsystem))
             check(not any(section[0].startswith(".debug") for section in image.sections) and not image.has_coff_symbols,
                   program + " still has symbols")
-            dlls = image.imported_dlls()
-            check("kernel32.dll" in [dll.lower() for dll in dlls], "%s imports %s, no kernel32" % (program, dlls))
-            others = [dll for dll in dlls if dll.lower() not in SYSTEM_DLLS]
-            check(not others, "%s imports DLLs a seat does not have: %s" % (program, others))
+            others = [dll for dll in image.delay_imported_dlls() if dll.lower() not in SYSTEM_DLLS]
+            check(not others, "%s defers DLLs a seat does not have: %s" % (program, others))
             check(wide_version in image.data and "ProductVersion".encode("utf-16-le") in image.data,
                   program + " does not carry version " + version)
             link = debug_link(image)

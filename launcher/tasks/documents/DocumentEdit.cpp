@@ -120,4 +120,12 @@ bool WriteDocument(const std::wstring& taskName, const std::wstring& path, const
     return false;
 }
 
+void FinishDocumentEdit(const std::wstring& taskName, const wchar_t* step, const std::wstring& path, int changes,
+                        const std::string& edited, const std::string& original)
+{
+    const bool written = changes == 0 || WriteDocument(taskName, path, edited, original);
+    Logger::Instance().Print(Info, L"%s %s %s, Change=%d Error=%d", taskName.c_str(), step,
+                             written ? L"Success" : L"Fail", changes, static_cast<int>(GetLastError()));
+}
+
 }  // namespace kickoff

@@ -47,4 +47,10 @@ void AppendUtf8(std::string& out, std::uint32_t code);
 [[nodiscard]] bool WriteDocument(const std::wstring& taskName, const std::wstring& path, const std::string& text,
                                  const std::string& original);
 
+// The end of a JSON or XML task's run: with changes, the edited text written as WriteDocument
+// writes it (`edited` is not looked at without them), then the task's line
+// "<task> <step> Success|Fail, Change=<changes> Error=<code>".
+void FinishDocumentEdit(const std::wstring& taskName, const wchar_t* step, const std::wstring& path, int changes,
+                        const std::string& edited, const std::string& original);
+
 }  // namespace kickoff

@@ -240,13 +240,7 @@ Next ModifyJsonTask::Run()
     if (!MakePlan(*this, steps, plan)) {
         return Next::Go;
     }
-    const int changes = plan.changes;
-    bool written = true;
-    if (changes > 0) {
-        written = WriteDocument(name, plan.path, plan.text, plan.original);
-    }
-    Logger::Instance().Print(Info, L"%s ModifyJson %s, Change=%d Error=%d", name.c_str(),
-                             written ? L"Success" : L"Fail", changes, static_cast<int>(GetLastError()));
+    FinishDocumentEdit(name, L"ModifyJson", plan.path, plan.changes, plan.text, plan.original);
     return Next::Go;
 }
 

@@ -238,13 +238,8 @@ Next ModifyXmlTask::Run()
     if (!MakePlan(*this, steps, plan)) {
         return Next::Go;
     }
-    const int changes = plan.changes;
-    bool written = true;
-    if (changes > 0) {
-        written = WriteDocument(name, plan.path, plan.document.Print(), plan.document.Bytes());
-    }
-    Logger::Instance().Print(Info, L"%s ModifyXml %s, Change=%d Error=%d", name.c_str(), written ? L"Success" : L"Fail",
-                             changes, static_cast<int>(GetLastError()));
+    FinishDocumentEdit(name, L"ModifyXml", plan.path, plan.changes,
+                       plan.changes > 0 ? plan.document.Print() : std::string(), plan.document.Bytes());
     return Next::Go;
 }
 

@@ -17,6 +17,12 @@ namespace kickoff {
 
 namespace {
 
+// An expat parser, freed with its owner.
+struct XmlParserFree {
+    void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
+};
+using UniqueXmlParser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, XmlParserFree>;
+
 struct NamedCodePage {
     const char* name;
     unsigned codePage;
@@ -192,8 +198,7 @@ bool XmlDocument::Parse(std::string bytes, std::wstring& refusal)
         refusal = L"Document Too Large";
         return false;
     }
-    const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
-        XML_ParserCreate(nullptr), XML_ParserFree);
+    const UniqueXmlParser parser(XML_ParserCreate(nullptr));
     if (!parser) {
         refusal = L"Not Well-Formed: out of memory";
         return false;
@@ -284,8 +289,7 @@ bool XmlDocument::CanHoldName(const std::string& name) const
         std::string name;
         int count = 0;
     } seen;
-    const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
-        XML_ParserCreate("UTF-8"), XML_ParserFree);
+    const UniqueXmlParser parser(XML_ParserCreate("UTF-8"));
     if (!parser) {
         return false;
     }

@@ -126,13 +126,6 @@ ProfileText ReadProfileText(wchar_t function, const std::wstring& ini, const std
            std::all_of(key.begin(), key.end(), [](wchar_t c) { return c > L' ' && c < 0x7F && c != L'='; });
 }
 
-[[nodiscard]] bool SameAsciiKey(const std::wstring& a, const std::wstring& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-               return (x >= L'A' && x <= L'Z' ? x + 32 : x) == (y >= L'A' && y <= L'Z' ? y + 32 : y);
-           });
-}
-
 const SectionSnapshot& Snapshot(ProfileMemo& memo, const std::wstring& ini, const std::wstring& section)
 {
     const std::wstring id = ReadId(L'P', ini, section, nullptr, 0);
@@ -182,7 +175,7 @@ SnapshotAnswer AskSnapshot(const std::wstring& ini, const std::wstring& section,
     SnapshotAnswer answer;
     int matches = 0;
     for (const auto& [name, value] : snapshot.lines) {
-        if (SameAsciiKey(name, key)) {
+        if (CompareStringOrdinal(name.c_str(), -1, key, -1, TRUE) == CSTR_EQUAL) {
             ++matches;
             answer.value = value;
         }
